@@ -1,0 +1,61 @@
+#pragma once
+// The advert's own program: program-wide state and the operations the main program calls in
+// its fixed order. It knows only the services of screen/services.hpp.
+#include <string>
+#include <vector>
+
+#include "screen/number.hpp"
+
+namespace advert {
+using screen::Number;
+
+// The board's telephone number, as the word mark, the ticker and the exit screen show it.
+// 555-01xx numbers are set aside for fiction.
+inline const std::string board_phone = "(723) 555-0117";
+inline const std::string board_name_line = "THE STARLIT COVE BBS";
+
+inline constexpr Number pause_steps = 2500;
+
+// The program's state: created at start-up (or zero from program load) and kept until it ends.
+struct State {
+    Number frame = 0;
+    Number star_count = 0;
+    std::vector<Number> star_y;  // indices 0 to star_count; 0 is never used
+    std::vector<Number> star_x;
+    Number fast_speed = 0, medium_speed = 0, slow_speed = 0;
+    Number base_colour = 0;
+    Number colour_step = 0;
+    Number star_index = 0;
+    std::string message;
+    int messages_taken = 0;  // the read position of the message list
+};
+
+// The one program-wide state.
+extern State state;
+
+// Back to the state of a freshly loaded program (for tests that run the program more than once).
+void reset_state();
+
+// The main program: start-up, the frame loop until a key, the pause, the exit screen.
+void main_program();
+
+// Its phases, in order, for tests that step through them.
+void start_up();
+void run_frame();  // steps 1 to 6 of a frame; step 7 is the keyboard poll
+void pause();
+void show_exit_screen();
+
+// The starfield.
+void place_stars();
+void move_stars();
+
+// The word mark and its colour cycle.
+void advance_colour();
+void draw_word_mark();
+void wrap_colour();
+
+// The message ticker.
+void update_ticker();
+void centre_text(const Number& row, const std::string& text);
+
+}  // namespace advert

@@ -1,0 +1,31 @@
+#pragma once
+// The program's few options: how to show the advert, and what tests and recordings need.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class DisplayChoice { Auto, Window, None };
+
+struct Options {
+    DisplayChoice display = DisplayChoice::Auto;
+    int scale = 3;
+    bool fullscreen = false;
+    double fps = 70.0;
+    std::optional<double> seed;
+    std::optional<long long> frames;
+    std::optional<std::string> screenshot;
+};
+
+// What parsing the command line came to: run with the options, or end at once with this
+// status after printing `output` (help and version on standard output, errors on standard error).
+struct ParseResult {
+    Options options;
+    std::optional<int> exit_status;
+    std::string output;
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#include "screen/png_image.hpp"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "screen/atomic_file.hpp"
+
+namespace screen {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::string write_indexed_png(const std::string& path, const Frame& frame) {
+    AtomicFile file(path);
+    if (!file.ok()) return file.error();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory writing " + path;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return "cannot write " + path;
+    }
+    png_init_io(png, file.stream());
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const Rgb6 c = frame.palette[static_cast<std::size_t>(i)];
+        colours[i] = {dac_to_8bit(c.r), dac_to_8bit(c.g), dac_to_8bit(c.b)};
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < screen_height; ++y) {
+        png_write_row(png, &frame.pixels[static_cast<std::size_t>(y * screen_width)]);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file.commit();
+}
+
+bool read_indexed_png(const std::string& path, Frame& frame) {
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    if (!in) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, in.get());
+    png_read_info(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    const bool fits = png_get_image_width(png, info) == screen_width &&
+                      png_get_image_height(png, info) == screen_height &&
+                      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+                      png_get_PLTE(png, info, &colours, &count) && count == 256;
+    if (!fits) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int i = 0; i < 256; ++i) {
+        // Back from 8 to 6 bits: the inverse of dac_to_8bit.
+        auto six = [](png_byte v) { return static_cast<std::uint8_t>((v * 63 + 127) / 255); };
+        frame.palette[static_cast<std::size_t>(i)] = {six(colours[i].red), six(colours[i].green), six(colours[i].blue)};
+    }
+    for (int y = 0; y < screen_height; ++y) {
+        png_read_row(png, &frame.pixels[static_cast<std::size_t>(y * screen_width)], nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace screen

@@ -1,0 +1,59 @@
+#!/bin/bash
+# The real binary with no display: options, the exit screen on standard output, screenshots,
+# the failure report when no display can show the graphics screen.
+set -u
+bin=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+passes=0
+check() {  # check NAME CONDITION...
+    local name=$1; shift
+    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+# A headless run: exit status 0, the exit screen as plain text, the last frame as an indexed PNG.
+"$bin" --display none --fps 0 --frames 5 --seed 1 --screenshot "$tmp/shot.png" >"$tmp/out" 2>"$tmp/err" </dev/null
+check "headless run exits 0" test $? -eq 0
+printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n' >"$tmp/expected"
+check "exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
+check "nothing on standard error" test ! -s "$tmp/err"
+check "screenshot is a PNG" test "$(head -c 8 "$tmp/shot.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+# IHDR: 320 by 200, bit depth 8, colour type 3 (indexed).
+check "screenshot is 320x200 indexed" test "$(head -c 26 "$tmp/shot.png" | tail -c 10 | od -An -tx1 | tr -d ' \n')" = 00000140000000c80803
+check "no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+
+# NO_COLOR and pipes give plain text: no escape sequence at all.
+NO_COLOR=1 "$bin" --display none --fps 0 --frames 1 >"$tmp/out2" </dev/null
+check "no escape sequences when piped" test "$(grep -c $'\x1b' "$tmp/out2")" -eq 0
+
+# No display: one line that says why, then the failure report; status 1, and no waiting.
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$bin" --display window >"$tmp/out3" 2>"$tmp/err3" </dev/null
+status=$?
+check "no display: status 1" test $status -eq 1
+check "no display: says why" grep -q '^starlit-advert: no display is reachable' "$tmp/err3"
+check "no display: the failure report" grep -q '^Illegal function call in module STARLITE at address 0002:0002$' "$tmp/err3"
+check "no display: hit any key" grep -q '^Hit any key to return to system$' "$tmp/err3"
+
+# Wrong options: a clear message and status 2; an unwritable screenshot fails before starting.
+"$bin" --fps fast >/dev/null 2>"$tmp/err4"
+check "wrong option: status 2" test $? -eq 2
+check "wrong option: message" grep -q 'starlit-advert: ' "$tmp/err4"
+"$bin" --display none --fps 0 --frames 1 --screenshot /nonexistent-dir/x.png >"$tmp/out5" 2>"$tmp/err5"
+check "unwritable screenshot: status 2" test $? -eq 2
+check "unwritable screenshot: nothing shown" test ! -s "$tmp/out5"
+"$bin" --help >"$tmp/help"
+check "help: status 0" test $? -eq 0
+check "help lists --display" grep -q -- '--display' "$tmp/help"
+
+# SIGTERM ends the animation as a key does: the exit screen, status 0.
+"$bin" --display none >"$tmp/out6" 2>&1 </dev/null &
+pid=$!
+sleep 0.5
+kill -TERM $pid
+wait $pid
+check "SIGTERM: status 0" test $? -eq 0
+check "SIGTERM: exit screen" cmp -s "$tmp/out6" "$tmp/expected"
+
+echo "$passes passed, $failures failed"
+test $failures -eq 0

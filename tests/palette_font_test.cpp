@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "screen/display.hpp"
+#include "screen/font8x8.hpp"
+
+using screen::Rgb6;
+
+TEST(DacTo8Bit, EveryOneOfThe64ValuesRoundsItsScaledValue) {
+    for (int v = 0; v < 64; ++v) {
+        const int expected = static_cast<int>(std::floor(v * 255.0 / 63.0 + 0.5));
+        EXPECT_EQ(screen::dac_to_8bit(static_cast<std::uint8_t>(v)), expected) << "DAC value " << v;
+    }
+    EXPECT_EQ(screen::dac_to_8bit(0), 0);
+    EXPECT_EQ(screen::dac_to_8bit(21), 85);
+    EXPECT_EQ(screen::dac_to_8bit(42), 170);
+    EXPECT_EQ(screen::dac_to_8bit(63), 255);
+}
+
+TEST(DefaultPalette, HoldsTheVgaBiosValues) {
+    const auto& p = screen::vga_default_palette();
+    const struct {
+        int index;
+        Rgb6 rgb;
+    } anchors[] = {
+        {0, {0, 0, 0}},       {1, {0, 0, 42}},     {3, {0, 42, 42}},    {6, {42, 21, 0}},   {7, {42, 42, 42}},
+        {8, {21, 21, 21}},    {12, {63, 21, 21}},  {15, {63, 63, 63}},  {16, {0, 0, 0}},    {17, {5, 5, 5}},
+        {22, {20, 20, 20}},   {23, {24, 24, 24}},  {31, {63, 63, 63}},  {32, {0, 0, 63}},   {33, {16, 0, 63}},
+        {36, {63, 0, 63}},    {40, {63, 0, 0}},    {44, {63, 63, 0}},   {48, {0, 63, 0}},   {52, {0, 63, 63}},
+        {55, {0, 16, 63}},    {56, {31, 31, 63}},  {57, {39, 31, 63}},  {80, {45, 45, 63}}, {103, {45, 49, 63}},
+        {104, {0, 0, 28}},    {105, {7, 0, 28}},   {128, {14, 14, 28}}, {152, {20, 20, 28}}, {176, {0, 0, 16}},
+        {200, {8, 8, 16}},    {224, {11, 11, 16}}, {227, {15, 11, 16}}, {247, {11, 12, 16}}, {248, {0, 0, 0}},
+        {255, {0, 0, 0}},
+    };
+    for (const auto& a : anchors) EXPECT_EQ(p[static_cast<std::size_t>(a.index)], a.rgb) << "index " << a.index;
+}
+
+TEST(DefaultPalette, EveryHueBlockWalksTheColourWheelOneChannelAtATime) {
+    const auto& p = screen::vga_default_palette();
+    for (int block = 0; block < 9; ++block) {
+        for (int k = 0; k < 24; ++k) {
+            const Rgb6 a = p[static_cast<std::size_t>(32 + block * 24 + k)];
+            const Rgb6 b = p[static_cast<std::size_t>(32 + block * 24 + (k + 1) % 24)];
+            const int changed = (a.r != b.r) + (a.g != b.g) + (a.b != b.b);
+            EXPECT_EQ(changed, 1) << "between " << 32 + block * 24 + k << " and the next hue";
+        }
+    }
+}
+
+TEST(Font8x8, IsTheIbmPcRomFont) {
+    // A few glyphs as the PC ROM draws them.
+    const char* letter_a[8] = {"  XX    ", " XXXX   ", "XX  XX  ", "XX  XX  ",
+                               "XXXXXX  ", "XX  XX  ", "XX  XX  ", "        "};
+    for (int r = 0; r < 8; ++r) EXPECT_STREQ(screen::font8x8_art['A'].rows[r], letter_a[r]);
+    EXPECT_EQ(screen::font8x8_row('A', 0), 0x30);
+    EXPECT_EQ(screen::font8x8_row(1, 0), 0x7E);  // the smiling face
+    EXPECT_EQ(screen::font8x8_row(0xDB, 3), 0xFF);  // the full block
+    for (int r = 0; r < 8; ++r) {
+        EXPECT_EQ(screen::font8x8_row(' ', r), 0);
+        EXPECT_EQ(screen::font8x8_row(0, r), 0);
+        EXPECT_EQ(std::strlen(screen::font8x8_art[0xB1].rows[r]), 8u);
+    }
+}
