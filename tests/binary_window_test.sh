@@ -1,0 +1,54 @@
+#!/bin/bash
+# The real binary in a window: under an Xvfb of its own, a key sent with xdotool ends the
+# advert; status 0 and the exit screen on standard output. Also a screenshot of the window.
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool import; do
+    command -v $tool >/dev/null || "$here/../tools/install-deps" --test || exit 1
+done
+tmp=$(mktemp -d)
+failures=0
+passes=0
+check() {
+    local name=$1; shift
+    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+# Xvfb picks a free display number and tells it on a descriptor.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=:$number
+
+"$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
+advert=$!
+window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
+check "window appears with its title" test -n "$window"
+if [ -n "$window" ]; then
+    geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
+    check "window is 960x720 (4:3)" test "$geometry" = 960x720
+    sleep 0.5
+    import -window "$window" "$tmp/window.png" 2>/dev/null
+    check "window screenshot taken" test -s "$tmp/window.png"
+    [ -n "${KEEP_WINDOW_SHOT:-}" ] && cp "$tmp/window.png" "$KEEP_WINDOW_SHOT"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool key --window "$window" q
+fi
+for _ in $(seq 50); do kill -0 $advert 2>/dev/null || break; sleep 0.1; done
+if kill -0 $advert 2>/dev/null; then
+    check "a key ends the advert" false
+    kill $advert
+fi
+wait $advert
+status=$?
+check "status 0" test $status -eq 0
+printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n' >"$tmp/expected"
+check "exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
+check "nothing on standard error" test ! -s "$tmp/err"
+[ -s "$tmp/err" ] && cat "$tmp/err"
+
+echo "$passes passed, $failures failed"
+test $failures -eq 0
