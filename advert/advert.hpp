@@ -48,6 +48,10 @@ void show_exit_screen();
 // The starfield.
 void place_stars();
 void move_stars();
+enum class StarLayer { Fast, Medium, Slow };
+StarLayer star_layer(Number star);  // by index: 1 to 9 fast, 19 to 37 medium, the rest slow
+Number star_speed(StarLayer layer);  // pixels a frame: 3, 2, 1
+Number star_colour(StarLayer layer);  // palette index: 15, 7, 8
 
 // The word mark and its colour cycle.
 void advance_colour();

@@ -1,11 +1,82 @@
-// The starfield: 75 one-pixel stars in three layers moving left to right.
+// The starfield: 75 one-pixel stars in three layers moving left to right. A star that passes
+// the right edge comes back near the left on a new random row, off the word mark's stroke rows.
 #include "advert/advert.hpp"
 #include "screen/services.hpp"
 
 namespace advert {
+namespace {
 
-void place_stars() {}
+using screen::floor_of;
+using screen::floor_of_product;
+using screen::to_int;
 
-void move_stars() {}
+// The rows of the word mark's horizontal strokes, in the order they are tested.
+constexpr Number stroke_rows[] = {10, 25, 17, 40, 47, 48, 55};
+
+Number random_row() { return static_cast<Number>(floor_of_product(Random::next(), 200)); }
+Number random_column() { return static_cast<Number>(floor_of_product(Random::next(), 320)); }
+
+}  // namespace
+
+// The layer follows from the star's index alone: the first eighth fast, the second quarter
+// medium, the rest (the stars between the two, and the second half) slow.
+StarLayer star_layer(Number i) {
+    const Number fast_last = static_cast<Number>(floor_of(state.star_count / 8));
+    const Number medium_first = static_cast<Number>(floor_of(state.star_count / 4)) + 1;
+    const Number medium_last = static_cast<Number>(floor_of(state.star_count * 2 / 4));
+    if (1 <= i && i <= fast_last) return StarLayer::Fast;
+    if (medium_first <= i && i <= medium_last) return StarLayer::Medium;
+    return StarLayer::Slow;
+}
+
+Number star_speed(StarLayer layer) {
+    switch (layer) {
+        case StarLayer::Fast: return state.fast_speed;
+        case StarLayer::Medium: return state.medium_speed;
+        case StarLayer::Slow: break;
+    }
+    return state.slow_speed;
+}
+
+// White, light grey and dark grey in the default palette.
+Number star_colour(StarLayer layer) {
+    switch (layer) {
+        case StarLayer::Fast: return 15;
+        case StarLayer::Medium: return 7;
+        case StarLayer::Slow: break;
+    }
+    return 8;
+}
+
+void place_stars() {
+    for (state.star_index = 1; state.star_index <= state.star_count; state.star_index = state.star_index + 1) {
+        const auto i = static_cast<std::size_t>(to_int(state.star_index));
+        state.star_y[i] = random_row();
+        state.star_x[i] = random_column();
+    }
+}
+
+void move_stars() {
+    for (state.star_index = 1; state.star_index <= state.star_count; state.star_index = state.star_index + 1) {
+        const auto i = static_cast<std::size_t>(to_int(state.star_index));
+        const StarLayer layer = star_layer(state.star_index);
+        const Number s = star_speed(layer);
+        const Number x = state.star_x[i], y = state.star_y[i];
+        // Nothing remembers what was drawn: the star's last place is painted over with the background.
+        Screen::draw(x - s, y, x - s, y, 0, Screen::Shape::Line);
+        Screen::draw(x, y, x, y, star_colour(layer), Screen::Shape::Line);
+        state.star_x[i] = x + s;
+        if (state.star_x[i] > 325) {
+            state.star_x[i] = state.star_x[i] - 320;
+            state.star_y[i] = random_row();
+            for (Number row : stroke_rows) {
+                if (state.star_y[i] == row) {
+                    state.star_y[i] = state.star_y[i] + 2;
+                    break;  // the moved row is not tested again
+                }
+            }
+        }
+    }
+}
 
 }  // namespace advert

@@ -15,6 +15,8 @@ std::int32_t to_int(Number value) {
     return static_cast<std::int32_t>(whole);
 }
 
+std::int32_t floor_of(Number value) { return static_cast<std::int32_t>(std::floor(static_cast<double>(value))); }
+
 std::int32_t floor_of_product(Number r, int n) {
     return static_cast<std::int32_t>(std::floor(static_cast<double>(r) * n));
 }

@@ -13,6 +13,9 @@ using Number = float;
 // 10.5 gives 10. A value outside the 32-bit range is the failure "Overflow".
 std::int32_t to_int(Number value);
 
+// The integer part toward minus infinity, as taken of the stars' layer bounds.
+std::int32_t floor_of(Number value);
+
 // The exact floor of r x n for a random value r: the product is formed in double precision,
 // which holds it without loss, so floor(r x 200) of an r below 1 never reaches 200.
 std::int32_t floor_of_product(Number r, int n);
