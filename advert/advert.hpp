@@ -1,6 +1,7 @@
 #pragma once
 // The advert's own program: program-wide state and the operations the main program calls in
 // its fixed order. It knows only the services of screen/services.hpp.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,7 @@ void wrap_colour();
 // The message ticker.
 void update_ticker();
 void centre_text(const Number& row, const std::string& text);
+std::span<const std::string> messages();  // the 17 messages and the sentinel "STOP"
+std::string take_next_message();
 
 }  // namespace advert

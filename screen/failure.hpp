@@ -19,6 +19,7 @@ enum class Site : std::uint16_t {
     SetColourBackground = 0x0502,
     MoveCursorRow = 0x0601,
     MoveCursorColumn = 0x0602,
+    ReadPastData = 0x0701,
 };
 
 // A failure ends the program: it travels up to the program's entry point, which writes the

@@ -70,6 +70,9 @@ void fill_box(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 // keeps them until the program asks for 80.
 void clear_screen() {
     Display& d = display();
+    d.cursor_row = 1;
+    d.cursor_column = 1;
+    d.wrap_pending = false;
     if (graphics()) {
         d.frame.pixels.fill(0);
     } else {
@@ -77,9 +80,6 @@ void clear_screen() {
         d.cells.fill(blank);
         present_text_screen(d);
     }
-    d.cursor_row = 1;
-    d.cursor_column = 1;
-    d.wrap_pending = false;
 }
 
 // Moves the cursor to column 1 of the next row; past row 25 the screen scrolls up one row.

@@ -92,7 +92,7 @@ TEST(FailureReport, EveryPlaceIsDistinct) {
     const Site sites[] = {Site::IntegerOverflow,     Site::SetModeUnknown,      Site::SetModeNoGraphics,
                           Site::SetTextSizeUnsupported, Site::DrawInTextMode,  Site::DrawUnknownShape,
                           Site::SetColourForeground, Site::SetColourBackground, Site::MoveCursorRow,
-                          Site::MoveCursorColumn};
+                          Site::MoveCursorColumn, Site::ReadPastData};
     std::set<std::string> reports;
     for (Site s : sites) reports.insert(screen::failure_report(screen::Failure(s, "x")));
     EXPECT_EQ(reports.size(), std::size(sites));
