@@ -20,8 +20,8 @@ bool read_indexed_png(const std::string& path, Frame& frame);
 class LastFrameKeeper final : public Presenter {
 public:
     std::string open(const Display&) override { return {}; }
-    void present(const Display& display, KeyBuffer&) override { last_ = display.frame; shown_ = true; }
-    void close(const Display&) override {}
+    void present(const Display&, KeyBuffer&) override { shown_ = true; }
+    void close(const Display& display) override { last_ = display.frame; }
     bool has_frame() const { return shown_; }
     const Frame& last_frame() const { return last_; }
 

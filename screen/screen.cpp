@@ -17,10 +17,6 @@ bool graphics() { return display().mode == ScreenMode::Graphics320x200; }
 // Coordinates pass as 32-bit integers of which the video code keeps the low 16 bits, signed.
 int coordinate(Number v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(to_int(v) & 0xFFFF)); }
 
-void set_pixel(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) display().pixel(x, y) = colour;
-}
-
 // A line is traced from the end point with the smaller x. Pixel i (0 to major) lies i pixels
 // along the major axis and floor(i x minor / major + 3/4) along the minor one, toward the other
 // end point. Clipping keeps exactly the pixels of the whole line that lie on the screen.
@@ -48,13 +44,22 @@ void draw_line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
         first = std::max(first, static_cast<long>(y1) - (screen_height - 1));
         last = std::min(last, static_cast<long>(y1));
     }
+    if (first > last) return;
+    // floor(i x minor / major + 3/4) = floor((4 i minor + 3 major) / (4 major)), kept exactly as a
+    // quotient and remainder that step along with i, as Bresenham's error term does.
+    const long denominator = 4 * std::max(major, 1L);
+    const long numerator = 4 * first * minor + 3 * major;
+    long along_minor = numerator / denominator;
+    long remainder = numerator % denominator;
+    std::uint8_t* const pixels = display().frame.pixels.data();
     for (long i = first; i <= last; ++i) {
-        // floor(i * minor / major + 3/4), exactly, in integers.
-        const long along_minor = major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major);
-        if (x_major) {
-            set_pixel(static_cast<int>(x1 + i), static_cast<int>(y1 + step_y * along_minor), colour);
-        } else {
-            set_pixel(static_cast<int>(x1 + along_minor), static_cast<int>(y1 + step_y * i), colour);
+        const long x = x_major ? x1 + i : x1 + along_minor;
+        const long y = x_major ? y1 + step_y * along_minor : y1 + step_y * i;
+        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) pixels[y * screen_width + x] = colour;
+        remainder += 4 * minor;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++along_minor;
         }
     }
 }

@@ -1,0 +1,30 @@
+// One headless, unpaced run past frame 16,777,216, where the single-precision frame counter
+// stops growing: the stars go on moving, the word mark is still drawn, its colour stands still.
+#include "fixture.hpp"
+
+using advert::state;
+using LongRun = starlit_test::Machine;
+
+TEST_F(LongRun, ARunPastTwoToTheTwentyFourthFramesKeepsGoing) {
+    constexpr long long frames = 16777216 + 400;
+    screen::PlatformSettings settings;
+    settings.presenter = &null_presenter;
+    settings.frames_per_second = 0;
+    settings.fixed_clock = starlit_test::fixed_time;
+    settings.key_after_frame = frames;
+    screen::configure_platform(settings);
+
+    advert::start_up();
+    std::vector<float> stars_before;
+    do {
+        advert::run_frame();
+        if (screen::frames_shown() + 1 == frames - 300) stars_before = state.star_x;
+    } while (Keyboard::poll().empty());
+    EXPECT_EQ(screen::frames_shown(), frames);
+    EXPECT_EQ(state.frame, 16777216);
+    // Frame 16,777,215 = 15 x 1,118,481 was the last step: 32 + 1,118,481 mod 208 = 97.
+    EXPECT_EQ(state.base_colour, 97);
+    EXPECT_EQ(display().pixel(219, 10), 99);  // the O of the name, offset 2
+    EXPECT_NE(state.star_x, stars_before) << "the stars still move";
+    EXPECT_EQ(state.message, "STOP");
+}
