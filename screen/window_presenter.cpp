@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,12 +103,6 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
     return none();
 }
 
-struct SdlWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-};
-
 }  // namespace
 
 std::vector<std::string> key_texts_of(const SDL_Event& event) {
@@ -133,13 +128,54 @@ bool window_display_reachable(std::string* why_not) {
     return true;
 }
 
+// The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
+// neighbour. It draws straight into the window's surface and hands the display only the
+// rectangles that changed, so a frame in which a few stars moved costs next to nothing.
 struct WindowPresenter::Impl {
-    SdlWindow sdl;
-    std::array<std::uint32_t, 256> colours{};    // the palette as ARGB8888
-    std::array<Rgb6, 256> shown_palette{};
-    std::array<std::uint8_t, screen_width * screen_height> shown_pixels{};
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;            // the window's own, owned by SDL
+    std::array<std::uint32_t, 256> colours{};  // the palette in the surface's pixel format
+    Frame shown;                               // what the window shows now
     bool shown_once = false;
-    bool needs_redraw = true;
+    bool needs_redraw = true;                  // resized or exposed: draw everything
+    SDL_Rect picture{};                        // where the 4:3 picture lies in the window
+    std::vector<int> column_of;                // for each window column of the picture, its screen column
+    std::vector<int> row_of;                   // for each window row of the picture, its screen row
+    std::array<int, screen_width + 1> first_column{};  // window column where each screen column starts
+    std::array<int, screen_height + 1> first_row{};
+
+    bool attach_surface() {
+        surface = SDL_GetWindowSurface(window);
+        if (!surface || surface->format->BytesPerPixel != 4) return false;
+        // The largest 4:3 picture that fits, centred.
+        const double scale = std::min(surface->w / 320.0, surface->h / 240.0);
+        picture.w = std::max(1, static_cast<int>(320 * scale + 0.5));
+        picture.h = std::max(1, static_cast<int>(240 * scale + 0.5));
+        picture.x = (surface->w - picture.w) / 2;
+        picture.y = (surface->h - picture.h) / 2;
+        column_of.resize(static_cast<std::size_t>(picture.w));
+        row_of.resize(static_cast<std::size_t>(picture.h));
+        for (int x = 0; x < picture.w; ++x) column_of[static_cast<std::size_t>(x)] = x * screen_width / picture.w;
+        for (int y = 0; y < picture.h; ++y) row_of[static_cast<std::size_t>(y)] = y * screen_height / picture.h;
+        for (int c = 0; c <= screen_width; ++c) first_column[static_cast<std::size_t>(c)] = (c * picture.w + screen_width - 1) / screen_width;
+        for (int r = 0; r <= screen_height; ++r) first_row[static_cast<std::size_t>(r)] = (r * picture.h + screen_height - 1) / screen_height;
+        needs_redraw = true;
+        return true;
+    }
+
+    // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
+    // window rectangle painted.
+    SDL_Rect paint(const Frame& frame, int left, int right, int top, int bottom) {
+        const int x0 = first_column[static_cast<std::size_t>(left)], x1 = first_column[static_cast<std::size_t>(right)];
+        const int y0 = first_row[static_cast<std::size_t>(top)], y1 = first_row[static_cast<std::size_t>(bottom)];
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        for (int y = y0; y < y1; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(base + (picture.y + y) * surface->pitch) + picture.x;
+            const std::uint8_t* src = &frame.pixels[static_cast<std::size_t>(row_of[static_cast<std::size_t>(y)] * screen_width)];
+            for (int x = x0; x < x1; ++x) out[x] = colours[src[column_of[static_cast<std::size_t>(x)]]];
+        }
+        return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
+    }
 };
 
 WindowPresenter::WindowPresenter(WindowOptions options) : options_(options) {}
@@ -153,7 +189,7 @@ std::string WindowPresenter::open(const Display&) {
     if (!window_display_reachable(&why)) return why + ": start it from a desktop session, or use --display none";
     // The program handles SIGINT and SIGTERM itself, for every presenter alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
@@ -165,23 +201,16 @@ std::string WindowPresenter::open(const Display&) {
         return "no display is reachable (SDL found only its off-screen driver): use --display none";
     }
     impl_ = std::make_unique<Impl>();
-    auto& sdl = impl_->sdl;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl.window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  320 * options_.scale, 240 * options_.scale, flags);
-    if (sdl.window) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (sdl.renderer) {
-        // 320 by 200 pixels shown 4:3: a logical screen of 320 by 240, letterboxed in the window.
-        SDL_RenderSetLogicalSize(sdl.renderer, 320, 240);
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        screen_width, screen_height);
-    }
-    if (!sdl.texture) {
+    impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     320 * options_.scale, 240 * options_.scale, flags);
+    if (!impl_->window || !impl_->attach_surface()) {
         std::string error = std::string("cannot open a window: ") + SDL_GetError();
         close(display());
         return error + "; use --display none to run without one";
     }
+    SDL_SetWindowMinimumSize(impl_->window, 320, 240);
     SDL_StartTextInput();
     return {};
 }
@@ -190,58 +219,68 @@ void WindowPresenter::present(const Display& display, KeyBuffer& keys) {
     if (!impl_) return;
     auto& im = *impl_;
     SDL_Event event;
+    bool resized = false;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             request_end();
         } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
             im.needs_redraw = true;
         }
         for (auto& key : key_texts_of(event)) keys.push(std::move(key));
     }
-    const bool palette_changed = !im.shown_once || display.frame.palette != im.shown_palette;
-    const bool pixels_changed = !im.shown_once || display.frame.pixels != im.shown_pixels;
-    if (!palette_changed && !pixels_changed && !im.needs_redraw) return;
+    if (resized && !im.attach_surface()) return;
+    const Frame& frame = display.frame;
+    const bool palette_changed = !im.shown_once || frame.palette != im.shown.palette;
     if (palette_changed) {
         for (int i = 0; i < 256; ++i) {
-            const Rgb6 c = display.frame.palette[static_cast<std::size_t>(i)];
-            im.colours[static_cast<std::size_t>(i)] = 0xFF000000u | (std::uint32_t{dac_to_8bit(c.r)} << 16) |
-                                                      (std::uint32_t{dac_to_8bit(c.g)} << 8) | dac_to_8bit(c.b);
+            const Rgb6 c = frame.palette[static_cast<std::size_t>(i)];
+            im.colours[static_cast<std::size_t>(i)] =
+                SDL_MapRGB(im.surface->format, dac_to_8bit(c.r), dac_to_8bit(c.g), dac_to_8bit(c.b));
         }
-        im.shown_palette = display.frame.palette;
     }
-    if (palette_changed || pixels_changed) {
-        void* texels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(im.sdl.texture, nullptr, &texels, &pitch) == 0) {
-            for (int y = 0; y < screen_height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-                const std::uint8_t* src = &display.frame.pixels[static_cast<std::size_t>(y * screen_width)];
-                for (int x = 0; x < screen_width; ++x) row[x] = im.colours[src[x]];
+    std::vector<SDL_Rect> rects;
+    if (palette_changed || im.needs_redraw) {
+        SDL_FillRect(im.surface, nullptr, SDL_MapRGB(im.surface->format, 0, 0, 0));
+        im.paint(frame, 0, screen_width, 0, screen_height);
+        rects.push_back({0, 0, im.surface->w, im.surface->h});
+    } else {
+        // Runs of changed rows, each painted across the columns that changed in it.
+        int run_top = -1, run_left = screen_width, run_right = -1;
+        for (int y = 0; y <= screen_height; ++y) {
+            int left = screen_width, right = -1;
+            if (y < screen_height) {
+                const std::uint8_t* now = &frame.pixels[static_cast<std::size_t>(y * screen_width)];
+                const std::uint8_t* was = &im.shown.pixels[static_cast<std::size_t>(y * screen_width)];
+                if (std::memcmp(now, was, screen_width) != 0) {
+                    for (left = 0; now[left] == was[left]; ++left) {}
+                    for (right = screen_width - 1; now[right] == was[right]; --right) {}
+                }
             }
-            SDL_UnlockTexture(im.sdl.texture);
+            if (right >= 0) {
+                if (run_top < 0) run_top = y;
+                run_left = std::min(run_left, left);
+                run_right = std::max(run_right, right);
+            } else if (run_top >= 0) {
+                rects.push_back(im.paint(frame, run_left, run_right + 1, run_top, y));
+                run_top = -1, run_left = screen_width, run_right = -1;
+            }
         }
-        im.shown_pixels = display.frame.pixels;
     }
-    SDL_SetRenderDrawColor(im.sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(im.sdl.renderer);
-    SDL_RenderCopy(im.sdl.renderer, im.sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(im.sdl.renderer);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
+    im.shown = frame;
     im.shown_once = true;
     im.needs_redraw = false;
 }
 
 void WindowPresenter::close(const Display&) {
     if (!impl_) return;
-    auto& sdl = impl_->sdl;
     SDL_StopTextInput();
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
     impl_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-
 bool WindowPresenter::wait_for_key() {
     if (!impl_) return false;
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
