@@ -10,6 +10,7 @@
 #include "app/options.hpp"
 #include "screen/atomic_file.hpp"
 #include "screen/failure.hpp"
+#include "screen/gif_recorder.hpp"
 #include "screen/platform.hpp"
 #include "screen/png_image.hpp"
 #include "screen/text_console.hpp"
@@ -49,9 +50,22 @@ int main(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
+    // Files are checked before anything is shown, so that a wrong path fails at once.
     if (options.screenshot) {
         if (const auto why = screen::check_writable(*options.screenshot); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    std::unique_ptr<screen::GifRecorder> recorder;
+    if (options.record) {
+        auto why = screen::check_writable(*options.record);
+        if (why.empty()) {
+            recorder = std::make_unique<screen::GifRecorder>(*options.record, options.fps);
+            why = recorder->error();
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             return 2;
         }
     }
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
     screen::PlatformSettings settings;
     settings.presenter = presenter.get();
     if (options.screenshot) settings.watchers.push_back(&last_frame);
+    if (recorder) settings.watchers.push_back(recorder.get());
     settings.frames_per_second = options.fps;
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<screen::Number>(*options.seed);
@@ -85,6 +100,12 @@ int main(int argc, char** argv) {
     if (options.screenshot && last_frame.has_frame()) {
         if (const auto why = screen::write_indexed_png(*options.screenshot, last_frame.last_frame()); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    if (recorder) {
+        if (const auto why = recorder->finish(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             if (status == 0) status = 1;
         }
     }

@@ -28,6 +28,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--frames", o.frames, "Press a key after this frame (1 or more)")
         ->check(CLI::Range(1LL, 1LL << 40));
     cli.add_option("--screenshot", o.screenshot, "Write the last frame as an indexed PNG")->type_name("FILE.png");
+    cli.add_option("--record", o.record, "Record the animation as a looping GIF, timed by the advert's own frames")
+        ->type_name("FILE.gif");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

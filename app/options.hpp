@@ -16,6 +16,7 @@ struct Options {
     std::optional<double> seed;
     std::optional<long long> frames;
     std::optional<std::string> screenshot;
+    std::optional<std::string> record;
 };
 
 // What parsing the command line came to: run with the options, or end at once with this
