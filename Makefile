@@ -1,7 +1,8 @@
-# The two commands of the README. Both first install any missing Debian packages.
+# The two commands of the README, `make run` and `make test`. Both first install any missing
+# Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps test-deps bench asan clean
+.PHONY: run test asan bench golden docs-media deps test-deps clean
 
 run: deps
 	cmake --preset release
@@ -23,6 +24,21 @@ bench: test-deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-bench
 	./build/release/bench/starlit-bench
+
+# Regenerates the golden frames: only when a change to what the advert draws is meant.
+golden: test-deps
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target starlit-make-golden
+	./build/ci/tests/starlit-make-golden tests/golden
+
+# The pictures of the README: a few seconds of the advert as a GIF (the first message arriving at
+# frame 200, the colours stepping every 15 frames) and one frame at 4:3.
+docs-media: test-deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target starlit-advert
+	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
+	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 2250 --screenshot build/frame.png >/dev/null
+	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
 
 deps:
 	@tools/install-deps
