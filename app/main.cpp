@@ -13,6 +13,7 @@
 #include "screen/gif_recorder.hpp"
 #include "screen/platform.hpp"
 #include "screen/png_image.hpp"
+#include "screen/terminal_presenter.hpp"
 #include "screen/text_console.hpp"
 #include "screen/window_presenter.hpp"
 
@@ -20,14 +21,30 @@ namespace {
 
 extern "C" void on_end_signal(int) { screen::request_end(); }
 
-// SIGINT and SIGTERM end the animation as a key does: the pause and the exit screen follow.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the animation as a key does: the pause and the exit
+// screen follow, and whatever holds the display or the terminal lets go of it.
 // No SA_RESTART, so that a wait for a key is cut short too.
 void install_end_signals() {
     struct sigaction action {};
     action.sa_handler = on_end_signal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+}
+
+screen::TerminalGraphics terminal_graphics(app::TerminalGraphicsChoice c) {
+    switch (c) {
+        case app::TerminalGraphicsChoice::Kitty: return screen::TerminalGraphics::Kitty;
+        case app::TerminalGraphicsChoice::Sixel: return screen::TerminalGraphics::Sixel;
+        case app::TerminalGraphicsChoice::Blocks: return screen::TerminalGraphics::Blocks;
+        case app::TerminalGraphicsChoice::Auto: break;
+    }
+    return screen::TerminalGraphics::Auto;
+}
+
+// auto: the window when a display is reachable, else the terminal.
+bool use_terminal(const app::Options& o) {
+    return o.display == app::DisplayChoice::Terminal ||
+           (o.display == app::DisplayChoice::Auto && !screen::window_display_reachable(nullptr));
 }
 
 std::unique_ptr<screen::Presenter> make_presenter(const app::Options& o) {
@@ -36,8 +53,10 @@ std::unique_ptr<screen::Presenter> make_presenter(const app::Options& o) {
             return std::make_unique<screen::NullPresenter>();
         case app::DisplayChoice::Auto:
         case app::DisplayChoice::Window:
+        case app::DisplayChoice::Terminal:
             break;
     }
+    if (use_terminal(o)) return std::make_unique<screen::TerminalPresenter>(terminal_graphics(o.terminal_graphics));
     return std::make_unique<screen::WindowPresenter>(screen::WindowOptions{o.scale, o.fullscreen});
 }
 
@@ -92,6 +111,8 @@ int main(int argc, char** argv) {
         // Program end: the text screen stays as the program left it.
         screen::present_text_screen(screen::display());
     } catch (const screen::Failure& failure) {
+        // In the terminal the report goes to the normal screen, after the terminal is restored.
+        if (use_terminal(options)) screen::close_presenters();
         screen::report_failure(failure);
         status = 1;  // a failure is not reported as success
     }

@@ -16,10 +16,19 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     CLI::App cli{"The Starlit Cove BBS: a self-running advert for the board. Any key ends it.", "starlit-advert"};
     cli.set_version_flag("--version", std::string("starlit-advert ") + STARLIT_VERSION);
     const std::map<std::string, DisplayChoice> displays{
-        {"auto", DisplayChoice::Auto}, {"window", DisplayChoice::Window}, {"none", DisplayChoice::None}};
-    cli.add_option("--display", o.display, "Where to show the advert: auto (a window when a display is reachable), "
-                                           "window, or none (show nothing)")
+        {"auto", DisplayChoice::Auto}, {"window", DisplayChoice::Window}, {"terminal", DisplayChoice::Terminal},
+        {"none", DisplayChoice::None}};
+    const std::map<std::string, TerminalGraphicsChoice> terminal_graphics{{"auto", TerminalGraphicsChoice::Auto},
+                                                                          {"kitty", TerminalGraphicsChoice::Kitty},
+                                                                          {"sixel", TerminalGraphicsChoice::Sixel},
+                                                                          {"blocks", TerminalGraphicsChoice::Blocks}};
+    cli.add_option("--display", o.display,
+                   "Where to show the advert: auto (a window when a display is reachable, else the terminal), "
+                   "window, terminal, or none (show nothing)")
         ->transform(CLI::CheckedTransformer(displays, CLI::ignore_case));
+    cli.add_option("--terminal-graphics", o.terminal_graphics,
+                   "How the terminal draws: auto (asks the terminal), kitty, sixel or blocks (half-block characters)")
+        ->transform(CLI::CheckedTransformer(terminal_graphics, CLI::ignore_case));
     cli.add_option("--scale", o.scale, "Window size: 320 x N by 240 x N pixels")->check(CLI::Range(1, 16));
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen with the window");
     cli.add_option("--fps", o.fps, "Frames a second (the 320x200 mode's 70 by default); 0 runs unpaced")

@@ -6,10 +6,12 @@
 
 namespace app {
 
-enum class DisplayChoice { Auto, Window, None };
+enum class DisplayChoice { Auto, Window, Terminal, None };
+enum class TerminalGraphicsChoice { Auto, Kitty, Sixel, Blocks };
 
 struct Options {
     DisplayChoice display = DisplayChoice::Auto;
+    TerminalGraphicsChoice terminal_graphics = TerminalGraphicsChoice::Auto;
     int scale = 3;
     bool fullscreen = false;
     double fps = 70.0;

@@ -21,20 +21,30 @@ struct FileCloser {
 
 }  // namespace
 
-std::string write_indexed_png(const std::string& path, const Frame& frame) {
-    AtomicFile file(path);
-    if (!file.ok()) return file.error();
+namespace {
+
+// Writes the PNG through libpng to a FILE or into a string. Returns false on a libpng error.
+bool encode_png(const Frame& frame, std::FILE* file, std::string* memory) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return "out of memory writing " + path;
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return "cannot write " + path;
+        return false;
     }
-    png_init_io(png, file.stream());
+    if (file) {
+        png_init_io(png, file);
+    } else {
+        png_set_write_fn(
+            png, memory,
+            [](png_structp p, png_bytep data, png_size_t length) {
+                static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+            },
+            [](png_structp) {});
+    }
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -49,7 +59,22 @@ std::string write_indexed_png(const std::string& path, const Frame& frame) {
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::string write_indexed_png(const std::string& path, const Frame& frame) {
+    AtomicFile file(path);
+    if (!file.ok()) return file.error();
+    if (!encode_png(frame, file.stream(), nullptr)) return "cannot write " + path;
     return file.commit();
+}
+
+std::string indexed_png_bytes(const Frame& frame) {
+    std::string out;
+    encode_png(frame, nullptr, &out);
+    return out;
 }
 
 bool read_indexed_png(const std::string& path, Frame& frame) {

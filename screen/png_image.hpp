@@ -12,6 +12,9 @@ namespace screen {
 // only when complete. Returns the empty string, or what went wrong.
 std::string write_indexed_png(const std::string& path, const Frame& frame);
 
+// The same PNG in memory (for terminals that take PNG images).
+std::string indexed_png_bytes(const Frame& frame);
+
 // Reads back an indexed PNG written by write_indexed_png (for tests and tools). Returns false if
 // the file is not an indexed 320x200 PNG.
 bool read_indexed_png(const std::string& path, Frame& frame);

@@ -1,0 +1,144 @@
+#include "screen/terminal_keys.hpp"
+
+#include <cstdint>
+
+#include "screen/cp437.hpp"
+#include "screen/keys.hpp"
+
+namespace screen {
+namespace {
+
+using namespace keys;
+
+// The longest escape sequence taken before it is given up as malformed.
+constexpr int max_sequence = 32;
+
+std::string ext(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// Alt with a letter or a digit: code 0 and the key's scan code, as the BIOS gives them.
+std::string alt_key(int c) {
+    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z') return ext(letters[c - 'a']);
+    if (c >= 'A' && c <= 'Z') return ext(letters[c - 'A']);
+    if (c >= '1' && c <= '9') return ext(static_cast<std::uint8_t>(120 + c - '1'));
+    if (c == '0') return ext(129);
+    return none();
+}
+
+// CSI: ESC [ parameters intermediates final. xterm, the Linux console and tmux send these.
+std::string control_sequence(const ReadByte& read) {
+    std::string params;
+    for (int n = 0; n < max_sequence; ++n) {
+        const int c = read(sequence_timeout_ms);
+        if (c < 0) return none();  // cut short: taken as it is
+        if (c == '[' && params.empty()) {
+            // The Linux console's F1 to F5: ESC [ [ A to E.
+            const int f = read(sequence_timeout_ms);
+            if (f >= 'A' && f <= 'E') return ext(static_cast<std::uint8_t>(F1 + (f - 'A')));
+            return none();
+        }
+        if (c >= 0x40 && c <= 0x7E) {
+            // The first number, before any ';' of modifiers.
+            int number = 0;
+            bool has_number = false;
+            for (char p : params) {
+                if (p == ';') break;
+                if (p < '0' || p > '9') return none();
+                number = number * 10 + (p - '0');
+                has_number = true;
+                if (number > 1000) return none();
+            }
+            switch (c) {
+                case 'A': return ext(Up);
+                case 'B': return ext(Down);
+                case 'C': return ext(Right);
+                case 'D': return ext(Left);
+                case 'H': return ext(Home);
+                case 'F': return ext(End);
+                case 'P': return ext(F1);
+                case 'Q': return ext(F2);
+                case 'R': return ext(F3);
+                case 'S': return ext(F4);
+                case 'Z': return std::string{'\0', 15};  // Shift+Tab
+                case '~':
+                    if (!has_number) return none();
+                    switch (number) {
+                        case 1: case 7: return ext(Home);
+                        case 2: return ext(Insert);
+                        case 3: return ext(Delete);
+                        case 4: case 8: return ext(End);
+                        case 5: return ext(PageUp);
+                        case 6: return ext(PageDown);
+                        case 11: case 12: case 13: case 14: case 15: return ext(static_cast<std::uint8_t>(F1 + number - 11));
+                        case 17: case 18: case 19: case 20: case 21: return ext(static_cast<std::uint8_t>(F6 + number - 17));
+                        case 23: return ext(F11);
+                        case 24: return ext(F12);
+                        default: return none();
+                    }
+                default: return none();
+            }
+        }
+        if (c < 0x20 || c > 0x3F) return none();  // not a parameter or intermediate byte
+        params += static_cast<char>(c);
+    }
+    return none();
+}
+
+// SS3: ESC O and one letter, sent for F1 to F4 and in the cursor keys' application mode.
+std::string single_shift(const ReadByte& read) {
+    const int c = read(sequence_timeout_ms);
+    switch (c) {
+        case -1: return alt_key('O');  // Alt+O, by itself
+        case 'P': return ext(F1);
+        case 'Q': return ext(F2);
+        case 'R': return ext(F3);
+        case 'S': return ext(F4);
+        case 'A': return ext(Up);
+        case 'B': return ext(Down);
+        case 'C': return ext(Right);
+        case 'D': return ext(Left);
+        case 'H': return ext(Home);
+        case 'F': return ext(End);
+        case 'M': return character(enter);  // the keypad's Enter
+        default: return none();
+    }
+}
+
+// A UTF-8 character to its code page 437 byte; characters the PC lacks, and ill-formed bytes,
+// give the empty text.
+std::string utf8_character(int lead, const ReadByte& read) {
+    int extra = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) extra = 1, code = static_cast<char32_t>(lead & 0x1F);
+    else if (lead >= 0xE0 && lead <= 0xEF) extra = 2, code = static_cast<char32_t>(lead & 0x0F);
+    else if (lead >= 0xF0 && lead <= 0xF4) extra = 3, code = static_cast<char32_t>(lead & 0x07);
+    else return none();  // a stray continuation byte or an impossible lead
+    for (int i = 0; i < extra; ++i) {
+        const int c = read(sequence_timeout_ms);
+        if (c < 0 || (c & 0xC0) != 0x80) return none();
+        code = (code << 6) | static_cast<char32_t>(c & 0x3F);
+    }
+    const auto byte = unicode_to_cp437(code);
+    return byte && *byte >= 0x80 ? character(*byte) : none();
+}
+
+}  // namespace
+
+std::optional<std::string> read_terminal_key(const ReadByte& read) {
+    const int b = read(0);
+    if (b < 0) return std::nullopt;
+    if (b == 0x1B) {
+        const int c = read(sequence_timeout_ms);
+        if (c < 0) return character(escape);  // Esc by itself
+        if (c == '[') return control_sequence(read);
+        if (c == 'O') return single_shift(read);
+        return alt_key(c);  // Alt with a key: terminals send Esc first
+    }
+    if (b >= 0x80) return utf8_character(b, read);
+    if (b == 0x7F) return character(backspace);  // terminals send DEL for Backspace
+    if (b == 0) return std::string{'\0', 3};      // Ctrl+@
+    return character(static_cast<std::uint8_t>(b));
+}
+
+}  // namespace screen
