@@ -35,6 +35,16 @@ check "no display: says why" grep -q '^starlit-advert: no display is reachable' 
 check "no display: the failure report" grep -q '^Illegal function call in module STARLITE at address 0002:0002$' "$tmp/err3"
 check "no display: hit any key" grep -q '^Hit any key to return to system$' "$tmp/err3"
 
+# No terminal attached: --display terminal fails like a missing display.
+"$bin" --display terminal >"$tmp/out7" 2>"$tmp/err7" </dev/null
+check "no terminal: status 1" test $? -eq 1
+check "no terminal: says why" grep -q '^starlit-advert: no terminal is attached' "$tmp/err7"
+check "no terminal: the failure report" grep -q '^Illegal function call in module STARLITE' "$tmp/err7"
+# auto with neither a display nor a terminal: the same.
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >"$tmp/out8" 2>"$tmp/err8" </dev/null
+check "auto, nothing reachable: status 1" test $? -eq 1
+check "auto, nothing reachable: says why" grep -q '^starlit-advert: no terminal is attached' "$tmp/err8"
+
 # Wrong options: a clear message and status 2; an unwritable screenshot fails before starting.
 "$bin" --fps fast >/dev/null 2>"$tmp/err4"
 check "wrong option: status 2" test $? -eq 2

@@ -1,0 +1,67 @@
+// What the terminal costs: the bytes written per frame and the time to make them, for the half
+// blocks at 160x50 and 320x100 cells, and per image for kitty and sixel.
+#include <benchmark/benchmark.h>
+
+#include "advert/advert.hpp"
+#include "screen/platform.hpp"
+#include "screen/terminal_blocks.hpp"
+#include "screen/terminal_images.hpp"
+#include "screen/text_console.hpp"
+
+namespace {
+
+void boot() {
+    static screen::NullPresenter none;
+    screen::PlatformSettings settings;
+    settings.presenter = &none;
+    settings.frames_per_second = 0;
+    settings.fixed_clock = 1234.5f;
+    screen::set_text_console(nullptr, {});
+    screen::configure_platform(settings);
+    advert::reset_state();
+    advert::start_up();
+    for (int i = 0; i < 250; ++i) advert::run_frame();  // a message on the line
+}
+
+void BM_TerminalBlocks(benchmark::State& state) {
+    boot();
+    screen::BlockLayout layout;
+    screen::layout_blocks(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), layout);
+    screen::BlockRenderer renderer(layout, screen::ColourDepth::TrueColour);
+    const double first = static_cast<double>(renderer.render(screen::display().frame).size());
+    double bytes = 0;
+    for (auto _ : state) {
+        advert::run_frame();
+        bytes += static_cast<double>(renderer.render(screen::display().frame).size());
+    }
+    state.counters["bytes_per_frame"] = benchmark::Counter(bytes / static_cast<double>(state.iterations()));
+    state.counters["bytes_first_frame"] = first;
+    screen::close_presenters();
+}
+BENCHMARK(BM_TerminalBlocks)->Args({160, 50})->Args({320, 100});
+
+void BM_TerminalKitty(benchmark::State& state) {
+    boot();
+    double bytes = 0;
+    for (auto _ : state) {
+        advert::run_frame();
+        bytes += static_cast<double>(screen::kitty_image(screen::display().frame, 100, 37).size());
+    }
+    state.counters["bytes_per_image"] = bytes / static_cast<double>(state.iterations());
+    screen::close_presenters();
+}
+BENCHMARK(BM_TerminalKitty);
+
+void BM_TerminalSixel(benchmark::State& state) {
+    boot();
+    double bytes = 0;
+    for (auto _ : state) {
+        advert::run_frame();
+        bytes += static_cast<double>(screen::sixel_image(screen::display().frame, 640, 480).size());
+    }
+    state.counters["bytes_per_image"] = bytes / static_cast<double>(state.iterations());
+    screen::close_presenters();
+}
+BENCHMARK(BM_TerminalSixel);
+
+}  // namespace

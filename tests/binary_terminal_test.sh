@@ -1,0 +1,75 @@
+#!/bin/bash
+# The real binary in a terminal: under a tmux server of its own, the picture appears, a key ends
+# it, the exit screen stands on the pane's first two lines with the cursor on row 5, the alternate
+# screen is left, and characters typed after the ending key reach the shell.
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+command -v tmux >/dev/null || "$here/../tools/install-deps" --test || exit 1
+# Each case has a tmux server of its own.
+cases=0
+socket=""
+tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+new_server() {
+    [ -n "$socket" ] && tmux_ kill-server
+    cases=$((cases + 1))
+    socket="starlit-test-$$-$cases"
+    tmux_ new-session -d "$@"
+    sleep 0.3
+}
+trap 'tmux_ kill-server' EXIT
+failures=0
+passes=0
+check() {
+    local name=$1; shift
+    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+# Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
+wait_for() {
+    for _ in $(seq 50); do
+        [ "$(tmux_ display -p '#{alternate_on}')" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends it with KEYS
+    local name=$1; shift
+    new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+    tmux_ send-keys "$bin --display terminal" Enter
+    check "$name: the alternate screen is on" wait_for 1
+    sleep 0.5
+    check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+    tmux_ send-keys "$@"
+    tmux_ send-keys "echo typed-after"
+    check "$name: the alternate screen is left" wait_for 0
+    sleep 0.5
+    local pane
+    pane=$(tmux_ capture-pane -p)
+    check "$name: the name on row 1" test "$(sed -n 1p <<<"$pane")" = "THE STARLIT COVE BBS"
+    check "$name: the number on row 2" test "$(sed -n 2p <<<"$pane")" = "   (723) 555-0117"
+    check "$name: rows 3 and 4 empty" test -z "$(sed -n 3,4p <<<"$pane" | tr -d ' \n')"
+    check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
+    check "$name: the cursor on row 5" test "$(tmux_ display -p '#{cursor_y}')" = 4
+    tmux_ send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
+    sleep 0.5
+    check "$name: the terminal mode is back" sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
+}
+
+run_case "a letter" q
+run_case "Ctrl+C" C-c
+run_case "F1" F1
+run_case "an arrow" Up
+
+# SIGTERM ends it as a key does: the terminal is restored and the exit screen printed.
+new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+tmux_ send-keys "$bin --display terminal" Enter
+wait_for 1
+sleep 0.3
+pkill -TERM -f -- "$bin --display terminal"
+check "SIGTERM: the alternate screen is left" wait_for 0
+sleep 0.3
+check "SIGTERM: the exit screen" test "$(tmux_ capture-pane -p | sed -n 1p)" = "THE STARLIT COVE BBS"
+
+echo "$passes passed, $failures failed"
+test $failures -eq 0
