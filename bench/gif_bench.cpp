@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "advert/advert.hpp"
+#include "boot.hpp"
 #include "screen/frame_tap.hpp"
 #include "screen/gif_recorder.hpp"
 #include "screen/platform.hpp"
@@ -25,16 +25,7 @@ std::filesystem::path scratch(const char* name) {
 }
 
 void run_advert(std::vector<screen::Presenter*> watchers) {
-    static screen::NullPresenter none;
-    screen::PlatformSettings settings;
-    settings.presenter = &none;
-    settings.watchers = std::move(watchers);
-    settings.frames_per_second = 0;
-    settings.fixed_clock = 1234.5f;
-    settings.key_after_frame = frames;
-    screen::set_text_console(nullptr, {});
-    screen::configure_platform(settings);
-    advert::reset_state();
+    bench::configure(std::move(watchers), frames);
     advert::main_program();
 }
 

@@ -2,26 +2,13 @@
 // blocks at 160x50 and 320x100 cells, and per image for kitty and sixel.
 #include <benchmark/benchmark.h>
 
-#include "advert/advert.hpp"
-#include "screen/platform.hpp"
+#include "boot.hpp"
 #include "screen/terminal_blocks.hpp"
 #include "screen/terminal_images.hpp"
-#include "screen/text_console.hpp"
 
 namespace {
 
-void boot() {
-    static screen::NullPresenter none;
-    screen::PlatformSettings settings;
-    settings.presenter = &none;
-    settings.frames_per_second = 0;
-    settings.fixed_clock = 1234.5f;
-    screen::set_text_console(nullptr, {});
-    screen::configure_platform(settings);
-    advert::reset_state();
-    advert::start_up();
-    for (int i = 0; i < 250; ++i) advert::run_frame();  // a message on the line
-}
+void boot() { bench::boot(250); }  // a message on the line
 
 void BM_TerminalBlocks(benchmark::State& state) {
     boot();

@@ -12,15 +12,24 @@ namespace starlit_test {
 
 inline constexpr screen::Number fixed_time = 45296.25f;  // 12:34:56.25
 
+// Settings for a run that shows nothing and is not paced.
+inline screen::PlatformSettings headless(screen::Presenter* presenter, screen::Number clock = fixed_time,
+                                         std::vector<screen::Presenter*> watchers = {},
+                                         std::optional<long long> key_after_frame = {}) {
+    screen::PlatformSettings settings;
+    settings.presenter = presenter;
+    settings.watchers = std::move(watchers);
+    settings.frames_per_second = 0;
+    settings.fixed_clock = clock;
+    settings.key_after_frame = key_after_frame;
+    return settings;
+}
+
 class Machine : public ::testing::Test {
 protected:
     void SetUp() override {
         screen::set_text_console(nullptr, {});
-        screen::PlatformSettings settings;
-        settings.presenter = &null_presenter;
-        settings.frames_per_second = 0;
-        settings.fixed_clock = fixed_time;
-        screen::configure_platform(settings);
+        screen::configure_platform(headless(&null_presenter));
         advert::reset_state();
     }
     void TearDown() override { screen::close_presenters(); }

@@ -72,13 +72,8 @@ TEST_F(Recording, TheRecordedGifShowsEveryFrameItStandsFor) {
     screen::GifRecorder recorder(path.string(), 70);
     ASSERT_EQ(recorder.error(), "");
     FrameKeeper keeper;
-    screen::PlatformSettings settings;
-    settings.presenter = &null_presenter;
-    settings.watchers = {&keeper, &recorder};
-    settings.frames_per_second = 0;
-    settings.fixed_clock = starlit_test::fixed_time;
-    settings.key_after_frame = 230;  // past the first message and a few colour steps
-    screen::configure_platform(settings);
+    // Past the first message and a few colour steps.
+    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {&keeper, &recorder}, 230));
     advert::main_program();
     ASSERT_EQ(recorder.finish(), "");
     ASSERT_EQ(keeper.frames.size(), 230u);

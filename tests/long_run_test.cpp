@@ -7,12 +7,7 @@ using LongRun = starlit_test::Machine;
 
 TEST_F(LongRun, ARunPastTwoToTheTwentyFourthFramesKeepsGoing) {
     constexpr long long frames = 16777216 + 400;
-    screen::PlatformSettings settings;
-    settings.presenter = &null_presenter;
-    settings.frames_per_second = 0;
-    settings.fixed_clock = starlit_test::fixed_time;
-    settings.key_after_frame = frames;
-    screen::configure_platform(settings);
+    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {}, frames));
 
     advert::start_up();
     std::vector<float> stars_before;

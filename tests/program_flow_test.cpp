@@ -37,11 +37,7 @@ TEST_F(Machine, StartUpLeavesTheStateTheFrameLoopExpects) {
 
 TEST_F(Machine, AKeyWaitingAtTheStartEndsTheLoopAfterExactlyOneFrame) {
     CountingPresenter counter;
-    screen::PlatformSettings settings;
-    settings.presenter = &counter;
-    settings.frames_per_second = 0;
-    settings.fixed_clock = starlit_test::fixed_time;
-    screen::configure_platform(settings);
+    screen::configure_platform(starlit_test::headless(&counter));
     screen::keyboard_buffer().push("x");
     screen::keyboard_buffer().push("y");  // a second key stays for whatever runs next
     advert::main_program();

@@ -67,11 +67,7 @@ TEST_F(Machine, ARequestToEndBecomesOneKey) {
 }
 
 TEST_F(Machine, KeyAfterFramePressesAKeyAfterThatFrameIsShown) {
-    screen::PlatformSettings settings;
-    settings.presenter = &null_presenter;
-    settings.frames_per_second = 0;
-    settings.key_after_frame = 3;
-    screen::configure_platform(settings);
+    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {}, 3));
     enter_graphics();
     EXPECT_EQ(Keyboard::poll(), "");
     EXPECT_EQ(Keyboard::poll(), "");

@@ -166,11 +166,7 @@ TEST_F(Starfield, OverManyFramesStarsLeaveNoTrailAndAvoidTheStrokeRows) {
 TEST_F(Starfield, TheSameClockReadingGivesTheSameSkyAndAnotherADifferentOne) {
     auto sky_after = [this](float clock, int frames) {
         SetUp();
-        screen::PlatformSettings settings;
-        settings.presenter = &null_presenter;
-        settings.frames_per_second = 0;
-        settings.fixed_clock = clock;
-        screen::configure_platform(settings);
+        screen::configure_platform(starlit_test::headless(&null_presenter, clock));
         advert::reset_state();
         advert::start_up();
         for (int n = 0; n < frames; ++n) advert::run_frame();
