@@ -56,6 +56,24 @@ check "unwritable screenshot: nothing shown" test ! -s "$tmp/out5"
 check "help: status 0" test $? -eq 0
 check "help lists --display" grep -q -- '--display' "$tmp/help"
 
+# The same seed gives the same frames; another seed another sky.
+for seed in 5 5 6; do
+    "$bin" --display none --fps 0 --frames 300 --seed $seed --screenshot "$tmp/seed-$seed-$RANDOM.png" >/dev/null </dev/null
+done
+shots=("$tmp"/seed-5-*.png)
+check "same seed, same frame" cmp -s "${shots[0]}" "${shots[1]}"
+check "another seed, another sky" sh -c "! cmp -s '${shots[0]}' $tmp/seed-6-*.png"
+
+# A recording: a GIF under its name only when complete; an unwritable path fails at once.
+"$bin" --display none --fps 0 --frames 140 --record "$tmp/advert.gif" >/dev/null </dev/null
+check "record: status 0" test $? -eq 0
+check "record: a GIF89a" test "$(head -c 6 "$tmp/advert.gif")" = GIF89a
+check "record: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+"$bin" --display none --fps 0 --frames 1 --record /proc/advert.gif >"$tmp/out9" 2>"$tmp/err9" </dev/null
+check "unwritable recording: status 2" test $? -eq 2
+check "unwritable recording: says why" grep -q '^starlit-advert: --record: cannot write /proc/advert.gif' "$tmp/err9"
+check "unwritable recording: nothing shown" test ! -s "$tmp/out9"
+
 # SIGTERM ends the animation as a key does: the exit screen, status 0.
 "$bin" --display none >"$tmp/out6" 2>&1 </dev/null &
 pid=$!

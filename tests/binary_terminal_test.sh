@@ -33,6 +33,16 @@ wait_for() {
     return 1
 }
 
+# Retries a command for up to 5 seconds.
+eventually() {
+    for _ in $(seq 50); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
+
 run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends it with KEYS
     local name=$1; shift
     new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
@@ -40,10 +50,10 @@ run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends 
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
-    tmux_ send-keys "$@"
-    tmux_ send-keys "echo typed-after"
+    # The ending key and the keys after it arrive together, while the advert still runs.
+    tmux_ send-keys "$@" "echo typed-after"
     check "$name: the alternate screen is left" wait_for 0
-    sleep 0.5
+    eventually row_is 5 '$ echo typed-after'
     local pane
     pane=$(tmux_ capture-pane -p)
     check "$name: the name on row 1" test "$(sed -n 1p <<<"$pane")" = "THE STARLIT COVE BBS"
@@ -52,8 +62,7 @@ run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends 
     check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
     check "$name: the cursor on row 5" test "$(tmux_ display -p '#{cursor_y}')" = 4
     tmux_ send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
-    sleep 0.5
-    check "$name: the terminal mode is back" sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
+    check "$name: the terminal mode is back" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
 }
 
 run_case "a letter" q
@@ -61,15 +70,31 @@ run_case "Ctrl+C" C-c
 run_case "F1" F1
 run_case "an arrow" Up
 
-# SIGTERM ends it as a key does: the terminal is restored and the exit screen printed.
-new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+# SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
+# printed.
+for signal in TERM HUP QUIT; do
+    new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+    tmux_ send-keys "$bin --display terminal" Enter
+    wait_for 1
+    sleep 0.3
+    pkill -$signal -f -- "$bin --display terminal"
+    check "SIG$signal: the alternate screen is left" wait_for 0
+    check "SIG$signal: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
+done
+
+# A resized terminal gets the picture laid out again, inside its new size.
+new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
 sleep 0.3
-pkill -TERM -f -- "$bin --display terminal"
-check "SIGTERM: the alternate screen is left" wait_for 0
-sleep 0.3
-check "SIGTERM: the exit screen" test "$(tmux_ capture-pane -p | sed -n 1p)" = "THE STARLIT COVE BBS"
+tmux_ resize-window -x 90 -y 30
+sleep 0.5
+pane=$(tmux_ capture-pane -p)
+check "resized: the picture is drawn again" grep -q '▀' <<<"$pane"
+# At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
+check "resized: centred in the new size" grep -q '^     ▀' <<<"$(sed -n 1p <<<"$pane")"
+tmux_ send-keys q
+check "resized: a key still ends it" wait_for 0
 
 echo "$passes passed, $failures failed"
 test $failures -eq 0

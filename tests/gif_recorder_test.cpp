@@ -154,6 +154,9 @@ TEST(GifRecorderFile, AppearsOnlyWhenCompleteAndNeverInAnUnwritableDirectory) {
     ::chmod(dir.c_str(), 0700);
     screen::GifRecorder missing((dir / "no-such-dir" / "x.gif").string(), 70);
     EXPECT_NE(missing.error(), "");
+    screen::GifRecorder unwritable("/proc/starlit-advert.gif", 70);  // not even root may write there
+    EXPECT_NE(unwritable.error(), "");
+    EXPECT_FALSE(std::filesystem::exists("/proc/starlit-advert.gif"));
 
     // While recording, nothing stands under the target's name; a recorder that never saw a
     // frame leaves nothing behind at all.
