@@ -17,6 +17,9 @@ inline const std::string board_name_line = "THE STARLIT COVE BBS";
 
 inline constexpr Number pause_steps = 2500;
 
+// The rows of the word mark's horizontal strokes, which a star re-entering at the left avoids.
+inline constexpr Number stroke_rows[] = {10, 25, 17, 40, 47, 48, 55};
+
 // The program's state: created at start-up (or zero from program load) and kept until it ends.
 struct State {
     Number frame = 0;
@@ -62,7 +65,9 @@ void wrap_colour();
 // The message ticker.
 void update_ticker();
 void centre_text(const Number& row, const std::string& text);
-std::span<const std::string> messages();  // the 17 messages and the sentinel "STOP"
-std::string take_next_message();
+namespace MessageList {
+std::span<const std::string> items();  // the 17 messages and the sentinel "STOP", in order
+std::string take_next();               // the item at the read position; moves the position on
+}  // namespace MessageList
 
 }  // namespace advert

@@ -10,9 +10,6 @@ using screen::floor_of;
 using screen::floor_of_product;
 using screen::to_int;
 
-// The rows of the word mark's horizontal strokes, in the order they are tested.
-constexpr Number stroke_rows[] = {10, 25, 17, 40, 47, 48, 55};
-
 Number random_row() { return static_cast<Number>(floor_of_product(Random::next(), 200)); }
 Number random_column() { return static_cast<Number>(floor_of_product(Random::next(), 320)); }
 

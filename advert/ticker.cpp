@@ -38,11 +38,11 @@ constexpr Number ticker_row = 20;
 
 }  // namespace
 
-std::span<const std::string> messages() { return message_list; }
+std::span<const std::string> MessageList::items() { return message_list; }
 
 // Takes the item at the read position and moves it on. Reading past the sentinel is a failure
 // the ticker never meets: it stops taking once the sentinel is its message.
-std::string take_next_message() {
+std::string MessageList::take_next() {
     if (state.messages_taken >= static_cast<int>(message_list.size())) screen::fail(screen::Site::ReadPastData, "Out of DATA");
     return message_list[static_cast<std::size_t>(state.messages_taken++)];
 }
@@ -59,7 +59,7 @@ void update_ticker() {
     Screen::set_colour(0);
     if (screen::is_multiple_of(state.frame, 200) && state.message != stop) {
         centre_text(ticker_row, state.message);  // the old message, in the background colour
-        state.message = take_next_message();
+        state.message = MessageList::take_next();
     }
     Screen::set_colour(7);
     if (state.message != stop) centre_text(ticker_row, state.message);

@@ -8,7 +8,7 @@ using advert::StarLayer;
 
 namespace {
 
-constexpr int stroke_rows[] = {10, 25, 17, 40, 47, 48, 55};
+using advert::stroke_rows;
 
 class Starfield : public starlit_test::Machine {
 protected:

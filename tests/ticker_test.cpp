@@ -49,7 +49,7 @@ protected:
 }  // namespace
 
 TEST(MessageList, HoldsTheSeventeenMessagesAndTheSentinel) {
-    const auto list = advert::messages();
+    const auto list = advert::MessageList::items();
     ASSERT_EQ(list.size(), 18u);
     EXPECT_EQ(list[1], "Lord,Tw2002,OOII,BRE,SRE!!!");
     EXPECT_EQ(list[10], "are gonna just sit here & read this?");
@@ -63,7 +63,7 @@ TEST_F(Ticker, EveryMessageStartsInItsColumn) {
     const std::pair<int, int> columns[17] = {{10, 30}, {8, 34}, {14, 27}, {18, 24}, {18, 23}, {19, 22},
                                              {10, 30}, {12, 28}, {16, 24}, {12, 29}, {3, 38},  {8, 32},
                                              {13, 28}, {6, 34},  {8, 32},  {6, 36},  {12, 28}};
-    const auto list = advert::messages();
+    const auto list = advert::MessageList::items();
     for (std::size_t k = 0; k < 17; ++k) {
         const int first = centred_column(list[k]);
         EXPECT_EQ(first, columns[k].first) << list[k];
@@ -95,7 +95,7 @@ TEST_F(Ticker, ATextLongerThanFortyCharactersIsAnIllegalFunctionCall) {
 
 TEST_F(Ticker, MessagesFollowEachOtherEveryTwoHundredFrames) {
     park_stars();
-    const auto list = advert::messages();
+    const auto list = advert::MessageList::items();
     const struct {
         int frame;
         std::string message;
@@ -121,7 +121,7 @@ TEST_F(Ticker, EachMessageStandsForExactlyTwoHundredFrames) {
         advert::run_frame();
         ++frames_shown[state.message];
     }
-    const auto list = advert::messages();
+    const auto list = advert::MessageList::items();
     for (std::size_t k = 0; k < 17; ++k) EXPECT_EQ(frames_shown[list[k]], 200) << list[k];
     EXPECT_EQ(frames_shown[""], 199);
     EXPECT_EQ(frames_shown["STOP"], 401);
@@ -131,12 +131,12 @@ TEST_F(Ticker, AShorterMessageLeavesNoTraceOfALongerOne) {
     park_stars();
     state.frame = 2199;
     state.messages_taken = 10;
-    state.message = advert::messages()[9];
+    state.message = advert::MessageList::items()[9];
     advert::run_frame();  // frame 2200: "And Much More!!!!!" gives way to the 36-character message
-    EXPECT_TRUE(row_20_shows(advert::messages()[10], 3));
+    EXPECT_TRUE(row_20_shows(advert::MessageList::items()[10], 3));
     state.frame = 2399;
     advert::run_frame();  // frame 2400: the 25-character message at column 8
-    EXPECT_TRUE(row_20_shows(advert::messages()[11], 8));
+    EXPECT_TRUE(row_20_shows(advert::MessageList::items()[11], 8));
 }
 
 TEST_F(Ticker, TheMessageIsWholeAtTheEndOfEveryFrameWhateverTheStarsDid) {
@@ -163,5 +163,5 @@ TEST_F(Ticker, TheMessageIsWholeAtTheEndOfEveryFrameWhateverTheStarsDid) {
 
 TEST_F(Ticker, TakingPastTheSentinelIsAFailure) {
     state.messages_taken = 18;
-    EXPECT_THROW(advert::take_next_message(), screen::Failure);
+    EXPECT_THROW(advert::MessageList::take_next(), screen::Failure);
 }

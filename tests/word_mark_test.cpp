@@ -12,7 +12,7 @@ using screen::Shape;
 
 namespace {
 
-constexpr int stroke_rows[] = {10, 25, 17, 40, 47, 48, 55};
+using advert::stroke_rows;
 bool on_stroke_row(int y) { return std::find(std::begin(stroke_rows), std::end(stroke_rows), y) != std::end(stroke_rows); }
 
 class WordMark : public starlit_test::Machine {
