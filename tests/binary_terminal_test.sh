@@ -43,13 +43,15 @@ eventually() {
 }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 
-run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends it with KEYS
-    local name=$1; shift
+run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
+    local name=$1 options=$2; shift 2
     new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-    tmux_ send-keys "$bin --display terminal" Enter
+    tmux_ send-keys "$bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
-    check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+    if [ -z "$options" ]; then
+        check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+    fi
     # The ending key and the keys after it arrive together, while the advert still runs.
     tmux_ send-keys "$@" "echo typed-after"
     check "$name: the alternate screen is left" wait_for 0
@@ -65,10 +67,13 @@ run_case() {  # run_case NAME KEYS...: starts the advert in a fresh shell, ends 
     check "$name: the terminal mode is back" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
 }
 
-run_case "a letter" q
-run_case "Ctrl+C" C-c
-run_case "F1" F1
-run_case "an arrow" Up
+run_case "a letter" "" q
+run_case "Ctrl+C" "" C-c
+run_case "F1" "" F1
+run_case "an arrow" "" Up
+# tmux shows neither kitty images nor sixel, but the advert must run and end just the same.
+run_case "kitty graphics" "--terminal-graphics kitty" x
+run_case "sixel" "--terminal-graphics sixel" Enter
 
 # SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
 # printed.
