@@ -2,6 +2,7 @@
 
 #include <sixel.h>
 
+#include <array>
 #include <vector>
 
 #include "screen/png_image.hpp"
@@ -48,19 +49,26 @@ std::string kitty_image(const Frame& frame, int columns, int rows) {
 std::string kitty_delete() { return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }
 
 std::string sixel_image(const Frame& frame, int width, int height) {
+    // Only the colours the frame uses go into the sixel palette, each exactly as the frame has
+    // it: a few dozen instead of 256, which the encoder goes through band by band.
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    unsigned char palette[256 * 3];
+    int colours = 0;
     std::vector<unsigned char> scaled(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y) {
         const int sy = y * screen_height / height;
         for (int x = 0; x < width; ++x) {
-            scaled[static_cast<std::size_t>(y * width + x)] = frame.pixel(x * screen_width / width, sy);
+            const std::uint8_t index = frame.pixel(x * screen_width / width, sy);
+            if (slot[index] < 0) {
+                const Rgb6 c = frame.palette[index];
+                palette[3 * colours] = dac_to_8bit(c.r);
+                palette[3 * colours + 1] = dac_to_8bit(c.g);
+                palette[3 * colours + 2] = dac_to_8bit(c.b);
+                slot[index] = colours++;
+            }
+            scaled[static_cast<std::size_t>(y * width + x)] = static_cast<unsigned char>(slot[index]);
         }
-    }
-    unsigned char palette[256 * 3];
-    for (int i = 0; i < 256; ++i) {
-        const Rgb6 c = frame.palette[static_cast<std::size_t>(i)];
-        palette[3 * i] = dac_to_8bit(c.r);
-        palette[3 * i + 1] = dac_to_8bit(c.g);
-        palette[3 * i + 2] = dac_to_8bit(c.b);
     }
     std::string out;
     sixel_output_t* output = nullptr;
@@ -70,7 +78,7 @@ std::string sixel_image(const Frame& frame, int width, int height) {
         return size;
     };
     if (SIXEL_FAILED(sixel_output_new(&output, write, &out, nullptr))) return {};
-    if (SIXEL_FAILED(sixel_dither_new(&dither, 256, nullptr))) {
+    if (SIXEL_FAILED(sixel_dither_new(&dither, colours, nullptr))) {
         sixel_output_unref(output);
         return {};
     }
