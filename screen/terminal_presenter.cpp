@@ -17,11 +17,13 @@
 namespace screen {
 namespace {
 
-// What puts the terminal back, kept where a signal handler can reach it.
+// What puts the terminal back, and what takes it again, kept where a signal handler can reach it.
 termios saved_mode{};
+termios raw_mode{};
 volatile std::sig_atomic_t mode_saved = 0;
 volatile std::sig_atomic_t resized = 0;
 constexpr char restore_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 
 void restore_terminal_now() {
     if (!mode_saved) return;
@@ -31,6 +33,29 @@ void restore_terminal_now() {
 }
 
 extern "C" void on_resize(int) { resized = 1; }
+
+// Suspended from outside (kill -TSTP): the terminal goes back to the shell while stopped, and is
+// taken again, with the picture drawn anew, when the program continues.
+extern "C" void on_suspend(int) {
+    if (!mode_saved) return;
+    const int saved_errno = errno;
+    restore_terminal_now();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // a handler runs with its own signal blocked
+    std::raise(SIGTSTP);                       // stops here until SIGCONT
+    struct sigaction again {};
+    sigemptyset(&again.sa_mask);
+    again.sa_handler = on_suspend;
+    sigaction(SIGTSTP, &again, nullptr);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    mode_saved = 1;
+    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, take_sequence, sizeof take_sequence - 1);
+    resized = 1;  // lay out and draw everything again
+    errno = saved_errno;
+}
 
 // A crash must not leave the terminal raw and on the alternate screen.
 extern "C" void on_fatal_signal(int signal) {
@@ -45,13 +70,15 @@ void install_terminal_signals() {
     action.sa_handler = on_resize;
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_suspend;
+    sigaction(SIGTSTP, &action, nullptr);
     action.sa_handler = on_fatal_signal;
     action.sa_flags = 0;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
 }
 
 void uninstall_terminal_signals() {
-    for (int s : {SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, SIG_DFL);
+    for (int s : {SIGWINCH, SIGTSTP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, SIG_DFL);
 }
 
 bool truecolour_terminal() {
@@ -139,17 +166,19 @@ std::string TerminalPresenter::open(const Display&) {
                "or use --display none";
     }
     if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
-    termios raw = saved_mode;
+    raw_mode = saved_mode;
     // Raw: no echo, no line editing, no signals from keys (Ctrl+C is the key 3), no flow control.
-    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
+    raw_mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
+    raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw_mode.c_cc[VMIN] = 0;
+    raw_mode.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0) {
+        return "cannot use the terminal: " + std::string(std::strerror(errno));
+    }
     mode_saved = 1;
     open_ = true;
     install_terminal_signals();
-    send("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J");
+    send(take_sequence);
 
     // Ask the terminal what it can show: the kitty graphics query, then the primary device
     // attributes, which every terminal answers, last. Wait for that answer, 200 ms at most.

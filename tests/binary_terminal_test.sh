@@ -87,6 +87,21 @@ for signal in TERM HUP QUIT; do
     check "SIG$signal: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
 done
 
+# Suspended from outside, the shell gets the terminal back; continued, the advert takes it again.
+new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+tmux_ send-keys "$bin --display terminal" Enter
+wait_for 1
+sleep 0.3
+pkill -TSTP -f -- "$bin --display terminal"
+check "SIGTSTP: the alternate screen is left" wait_for 0
+check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
+tmux_ send-keys "fg" Enter
+check "continued: the alternate screen is on again" wait_for 1
+check "continued: the picture is drawn again" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+tmux_ send-keys q
+check "continued: a key still ends it" wait_for 0
+check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
+
 # A resized terminal gets the picture laid out again, inside its new size.
 new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
