@@ -35,7 +35,11 @@ if [ -n "$window" ]; then
     check "window screenshot taken" test -s "$tmp/window.png"
     [ -n "${KEEP_WINDOW_SHOT:-}" ] && cp "$tmp/window.png" "$KEEP_WINDOW_SHOT"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-    xdotool key --window "$window" q
+    # Shift, Ctrl or Alt alone put nothing in the keyboard buffer: the advert goes on.
+    xdotool key --window "$window" shift ctrl alt
+    sleep 0.5
+    check "Shift, Ctrl and Alt alone do not end it" kill -0 $advert
+    xdotool key --window "$window" "${END_KEY:-q}" 2>/dev/null  # the window may be gone before the key is up
 fi
 for _ in $(seq 50); do kill -0 $advert 2>/dev/null || break; sleep 0.1; done
 if kill -0 $advert 2>/dev/null; then
