@@ -2,7 +2,7 @@
 # Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test asan bench golden docs-media deps test-deps clean
+.PHONY: run test asan bench golden docs-media font deps test-deps clean
 
 run: deps
 	cmake --preset release
@@ -40,10 +40,18 @@ docs-media: test-deps
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 2250 --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
 
+# Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
+font: test-deps
+	python3 tools/make-font.py > screen/font8x8.cpp
+
 deps:
 	@tools/install-deps
 
-test-deps:
+test-# Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
+font: test-deps
+	python3 tools/make-font.py > screen/font8x8.cpp
+
+deps:
 	@tools/install-deps --test
 
 clean:
