@@ -13,16 +13,31 @@ using namespace keys;
 // The longest escape sequence taken before it is given up as malformed.
 constexpr int max_sequence = 32;
 
-std::string ext(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
+// The final letter of a cursor or function key's sequence, the same after CSI and SS3.
+std::optional<std::string> final_letter_key(int c) {
+    switch (c) {
+        case 'A': return extended(Up);
+        case 'B': return extended(Down);
+        case 'C': return extended(Right);
+        case 'D': return extended(Left);
+        case 'H': return extended(Home);
+        case 'F': return extended(End);
+        case 'P': return extended(F1);
+        case 'Q': return extended(F2);
+        case 'R': return extended(F3);
+        case 'S': return extended(F4);
+        default: return std::nullopt;
+    }
+}
 
 // Alt with a letter or a digit: code 0 and the key's scan code, as the BIOS gives them.
 std::string alt_key(int c) {
     static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    if (c >= 'a' && c <= 'z') return ext(letters[c - 'a']);
-    if (c >= 'A' && c <= 'Z') return ext(letters[c - 'A']);
-    if (c >= '1' && c <= '9') return ext(static_cast<std::uint8_t>(120 + c - '1'));
-    if (c == '0') return ext(129);
+    if (c >= 'a' && c <= 'z') return extended(letters[c - 'a']);
+    if (c >= 'A' && c <= 'Z') return extended(letters[c - 'A']);
+    if (c >= '1' && c <= '9') return extended(static_cast<std::uint8_t>(120 + c - '1'));
+    if (c == '0') return extended(129);
     return none();
 }
 
@@ -35,7 +50,7 @@ std::string control_sequence(const ReadByte& read) {
         if (c == '[' && params.empty()) {
             // The Linux console's F1 to F5: ESC [ [ A to E.
             const int f = read(sequence_timeout_ms);
-            if (f >= 'A' && f <= 'E') return ext(static_cast<std::uint8_t>(F1 + (f - 'A')));
+            if (f >= 'A' && f <= 'E') return extended(static_cast<std::uint8_t>(F1 + (f - 'A')));
             return none();
         }
         if (c >= 0x40 && c <= 0x7E) {
@@ -49,31 +64,22 @@ std::string control_sequence(const ReadByte& read) {
                 has_number = true;
                 if (number > 1000) return none();
             }
+            if (auto key = final_letter_key(c)) return *key;
             switch (c) {
-                case 'A': return ext(Up);
-                case 'B': return ext(Down);
-                case 'C': return ext(Right);
-                case 'D': return ext(Left);
-                case 'H': return ext(Home);
-                case 'F': return ext(End);
-                case 'P': return ext(F1);
-                case 'Q': return ext(F2);
-                case 'R': return ext(F3);
-                case 'S': return ext(F4);
-                case 'Z': return std::string{'\0', 15};  // Shift+Tab
+                case 'Z': return extended(ShiftTab);
                 case '~':
                     if (!has_number) return none();
                     switch (number) {
-                        case 1: case 7: return ext(Home);
-                        case 2: return ext(Insert);
-                        case 3: return ext(Delete);
-                        case 4: case 8: return ext(End);
-                        case 5: return ext(PageUp);
-                        case 6: return ext(PageDown);
-                        case 11: case 12: case 13: case 14: case 15: return ext(static_cast<std::uint8_t>(F1 + number - 11));
-                        case 17: case 18: case 19: case 20: case 21: return ext(static_cast<std::uint8_t>(F6 + number - 17));
-                        case 23: return ext(F11);
-                        case 24: return ext(F12);
+                        case 1: case 7: return extended(Home);
+                        case 2: return extended(Insert);
+                        case 3: return extended(Delete);
+                        case 4: case 8: return extended(End);
+                        case 5: return extended(PageUp);
+                        case 6: return extended(PageDown);
+                        case 11: case 12: case 13: case 14: case 15: return extended(static_cast<std::uint8_t>(F1 + number - 11));
+                        case 17: case 18: case 19: case 20: case 21: return extended(static_cast<std::uint8_t>(F6 + number - 17));
+                        case 23: return extended(F11);
+                        case 24: return extended(F12);
                         default: return none();
                     }
                 default: return none();
@@ -88,18 +94,9 @@ std::string control_sequence(const ReadByte& read) {
 // SS3: ESC O and one letter, sent for F1 to F4 and in the cursor keys' application mode.
 std::string single_shift(const ReadByte& read) {
     const int c = read(sequence_timeout_ms);
+    if (auto key = final_letter_key(c)) return *key;
     switch (c) {
         case -1: return alt_key('O');  // Alt+O, by itself
-        case 'P': return ext(F1);
-        case 'Q': return ext(F2);
-        case 'R': return ext(F3);
-        case 'S': return ext(F4);
-        case 'A': return ext(Up);
-        case 'B': return ext(Down);
-        case 'C': return ext(Right);
-        case 'D': return ext(Left);
-        case 'H': return ext(Home);
-        case 'F': return ext(End);
         case 'M': return character(enter);  // the keypad's Enter
         default: return none();
     }
@@ -137,7 +134,7 @@ std::optional<std::string> read_terminal_key(const ReadByte& read) {
     }
     if (b >= 0x80) return utf8_character(b, read);
     if (b == 0x7F) return character(backspace);  // terminals send DEL for Backspace
-    if (b == 0) return std::string{'\0', 3};      // Ctrl+@
+    if (b == 0) return extended(CtrlAt);
     return character(static_cast<std::uint8_t>(b));
 }
 

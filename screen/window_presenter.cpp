@@ -47,7 +47,7 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
         case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: return character(enter);
         case SDLK_ESCAPE: return character(escape);
         case SDLK_BACKSPACE: return character(backspace);
-        case SDLK_TAB: return (mod & KMOD_SHIFT) ? std::string{'\0', 15} : character(tab);
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? extended(ShiftTab) : character(tab);
         case SDLK_F1: return extended(F1);
         case SDLK_F2: return extended(F2);
         case SDLK_F3: return extended(F3);
