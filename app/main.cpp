@@ -31,32 +31,15 @@ void install_end_signals() {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
 }
 
-screen::TerminalGraphics terminal_graphics(app::TerminalGraphicsChoice c) {
-    switch (c) {
-        case app::TerminalGraphicsChoice::Kitty: return screen::TerminalGraphics::Kitty;
-        case app::TerminalGraphicsChoice::Sixel: return screen::TerminalGraphics::Sixel;
-        case app::TerminalGraphicsChoice::Blocks: return screen::TerminalGraphics::Blocks;
-        case app::TerminalGraphicsChoice::Auto: break;
-    }
-    return screen::TerminalGraphics::Auto;
-}
-
 // auto: the window when a display is reachable, else the terminal.
 bool use_terminal(const app::Options& o) {
     return o.display == app::DisplayChoice::Terminal ||
            (o.display == app::DisplayChoice::Auto && !screen::window_display_reachable(nullptr));
 }
 
-std::unique_ptr<screen::Presenter> make_presenter(const app::Options& o) {
-    switch (o.display) {
-        case app::DisplayChoice::None:
-            return std::make_unique<screen::NullPresenter>();
-        case app::DisplayChoice::Auto:
-        case app::DisplayChoice::Window:
-        case app::DisplayChoice::Terminal:
-            break;
-    }
-    if (use_terminal(o)) return std::make_unique<screen::TerminalPresenter>(terminal_graphics(o.terminal_graphics));
+std::unique_ptr<screen::Presenter> make_presenter(const app::Options& o, bool in_terminal) {
+    if (o.display == app::DisplayChoice::None) return std::make_unique<screen::NullPresenter>();
+    if (in_terminal) return std::make_unique<screen::TerminalPresenter>(o.terminal_graphics);
     return std::make_unique<screen::WindowPresenter>(screen::WindowOptions{o.scale, o.fullscreen});
 }
 
@@ -94,7 +77,8 @@ int main(int argc, char** argv) {
     const char* no_colour = std::getenv("NO_COLOR");
     screen::set_text_console(stdout, {terminal, terminal && !(no_colour && *no_colour)});
 
-    auto presenter = make_presenter(options);
+    const bool in_terminal = use_terminal(options);
+    auto presenter = make_presenter(options, in_terminal);
     screen::LastFrameKeeper last_frame;
     screen::PlatformSettings settings;
     settings.presenter = presenter.get();
@@ -112,7 +96,7 @@ int main(int argc, char** argv) {
         screen::present_text_screen(screen::display());
     } catch (const screen::Failure& failure) {
         // In the terminal the report goes to the normal screen, after the terminal is restored.
-        if (use_terminal(options)) screen::close_presenters();
+        if (in_terminal) screen::close_presenters();
         screen::report_failure(failure);
         status = 1;  // a failure is not reported as success
     }

@@ -18,10 +18,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, DisplayChoice> displays{
         {"auto", DisplayChoice::Auto}, {"window", DisplayChoice::Window}, {"terminal", DisplayChoice::Terminal},
         {"none", DisplayChoice::None}};
-    const std::map<std::string, TerminalGraphicsChoice> terminal_graphics{{"auto", TerminalGraphicsChoice::Auto},
-                                                                          {"kitty", TerminalGraphicsChoice::Kitty},
-                                                                          {"sixel", TerminalGraphicsChoice::Sixel},
-                                                                          {"blocks", TerminalGraphicsChoice::Blocks}};
+    using screen::TerminalGraphics;
+    const std::map<std::string, TerminalGraphics> terminal_graphics{{"auto", TerminalGraphics::Auto},
+                                                                    {"kitty", TerminalGraphics::Kitty},
+                                                                    {"sixel", TerminalGraphics::Sixel},
+                                                                    {"blocks", TerminalGraphics::Blocks}};
     cli.add_option("--display", o.display,
                    "Where to show the advert: auto (a window when a display is reachable, else the terminal), "
                    "window, terminal, or none (show nothing)")

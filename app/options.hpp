@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "screen/terminal_presenter.hpp"
+
 namespace app {
 
 enum class DisplayChoice { Auto, Window, Terminal, None };
-enum class TerminalGraphicsChoice { Auto, Kitty, Sixel, Blocks };
 
 struct Options {
     DisplayChoice display = DisplayChoice::Auto;
-    TerminalGraphicsChoice terminal_graphics = TerminalGraphicsChoice::Auto;
+    screen::TerminalGraphics terminal_graphics = screen::TerminalGraphics::Auto;
     int scale = 3;
     bool fullscreen = false;
     double fps = 70.0;
