@@ -10,14 +10,8 @@ namespace bench {
 
 inline void configure(std::vector<screen::Presenter*> watchers = {}, std::optional<long long> key_after_frame = {}) {
     static screen::NullPresenter none;
-    screen::PlatformSettings settings;
-    settings.presenter = &none;
-    settings.watchers = std::move(watchers);
-    settings.frames_per_second = 0;
-    settings.fixed_clock = 1234.5f;
-    settings.key_after_frame = key_after_frame;
     screen::set_text_console(nullptr, {});
-    screen::configure_platform(settings);
+    screen::configure_platform(screen::headless_settings(&none, 1234.5f, std::move(watchers), key_after_frame));
     advert::reset_state();
 }
 

@@ -27,27 +27,26 @@ void BM_TerminalBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalBlocks)->Args({160, 50})->Args({320, 100});
 
-void BM_TerminalKitty(benchmark::State& state) {
+// One picture per frame of the running advert, and its average size.
+template <typename MakeImage>
+void measure_images(benchmark::State& state, MakeImage make_image) {
     boot();
     double bytes = 0;
     for (auto _ : state) {
         advert::run_frame();
-        bytes += static_cast<double>(screen::kitty_image(screen::display().frame, 100, 37).size());
+        bytes += static_cast<double>(make_image(screen::display().frame).size());
     }
     state.counters["bytes_per_image"] = bytes / static_cast<double>(state.iterations());
     screen::close_presenters();
 }
+
+void BM_TerminalKitty(benchmark::State& state) {
+    measure_images(state, [](const screen::Frame& f) { return screen::kitty_image(f, 100, 37); });
+}
 BENCHMARK(BM_TerminalKitty);
 
 void BM_TerminalSixel(benchmark::State& state) {
-    boot();
-    double bytes = 0;
-    for (auto _ : state) {
-        advert::run_frame();
-        bytes += static_cast<double>(screen::sixel_image(screen::display().frame, 640, 480).size());
-    }
-    state.counters["bytes_per_image"] = bytes / static_cast<double>(state.iterations());
-    screen::close_presenters();
+    measure_images(state, [](const screen::Frame& f) { return screen::sixel_image(f, 640, 480); });
 }
 BENCHMARK(BM_TerminalSixel);
 

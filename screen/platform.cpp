@@ -41,6 +41,17 @@ Display& display() {
     return d;
 }
 
+PlatformSettings headless_settings(Presenter* presenter, Number clock, std::vector<Presenter*> watchers,
+                                   std::optional<long long> key_after_frame) {
+    PlatformSettings settings;
+    settings.presenter = presenter;
+    settings.watchers = std::move(watchers);
+    settings.frames_per_second = 0;
+    settings.key_after_frame = key_after_frame;
+    settings.fixed_clock = clock;
+    return settings;
+}
+
 void configure_platform(PlatformSettings settings) {
     close_presenters();
     auto& p = platform();

@@ -21,6 +21,11 @@ struct PlatformSettings {
     std::optional<Number> fixed_clock;
 };
 
+// Settings for a run that shows nothing and is not paced, with the clock reading `clock`: for
+// tests, benchmarks and the golden frames.
+PlatformSettings headless_settings(Presenter* presenter, Number clock, std::vector<Presenter*> watchers = {},
+                                   std::optional<long long> key_after_frame = {});
+
 // Puts settings in force and empties the display model, the keyboard buffer and the frame count:
 // the state of a machine that has just booted.
 void configure_platform(PlatformSettings settings);

@@ -12,17 +12,11 @@ namespace starlit_test {
 
 inline constexpr screen::Number fixed_time = 45296.25f;  // 12:34:56.25
 
-// Settings for a run that shows nothing and is not paced.
+// A run that shows nothing and is not paced; the clock reads `fixed_time` unless told otherwise.
 inline screen::PlatformSettings headless(screen::Presenter* presenter, screen::Number clock = fixed_time,
                                          std::vector<screen::Presenter*> watchers = {},
                                          std::optional<long long> key_after_frame = {}) {
-    screen::PlatformSettings settings;
-    settings.presenter = presenter;
-    settings.watchers = std::move(watchers);
-    settings.frames_per_second = 0;
-    settings.fixed_clock = clock;
-    settings.key_after_frame = key_after_frame;
-    return settings;
+    return screen::headless_settings(presenter, clock, std::move(watchers), key_after_frame);
 }
 
 class Machine : public ::testing::Test {

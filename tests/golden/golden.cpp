@@ -12,14 +12,9 @@ namespace golden {
 std::map<long long, screen::Frame> capture() {
     screen::NullPresenter none;
     screen::FrameTap tap({std::begin(frames), std::end(frames)});
-    screen::PlatformSettings settings;
-    settings.presenter = &none;
-    settings.watchers = {&tap};
-    settings.frames_per_second = 0;
-    settings.fixed_clock = static_cast<screen::Number>(seed);
-    settings.key_after_frame = frames[std::size(frames) - 1];
     screen::set_text_console(nullptr, {});
-    screen::configure_platform(settings);
+    screen::configure_platform(
+        screen::headless_settings(&none, static_cast<screen::Number>(seed), {&tap}, frames[std::size(frames) - 1]));
     advert::reset_state();
     advert::main_program();
     screen::configure_platform({});
