@@ -21,22 +21,37 @@ std::int64_t centiseconds_at(std::int64_t frame, double frames_per_second) {
     return static_cast<std::int64_t>(std::floor(100.0 * static_cast<double>(frame) / frames_per_second + 0.5));
 }
 
+std::optional<GifFrameSpan> GifTimeline::shown(std::int64_t k) {
+    if (!started_) {
+        started_ = true;
+        first_ = k;
+        return std::nullopt;
+    }
+    const std::int64_t delay = centiseconds_at(k, rate_) - centiseconds_at(first_, rate_);
+    if (delay < 2) return std::nullopt;  // this frame is merged into the GIF frame being gathered
+    const GifFrameSpan done{first_, delay};
+    first_ = k;
+    return done;
+}
+
+std::optional<GifTimeline::Last> GifTimeline::end(std::int64_t count, bool has_previous) const {
+    if (!started_) return std::nullopt;
+    const std::int64_t rest = centiseconds_at(count, rate_) - centiseconds_at(first_, rate_);
+    const bool joins = rest < 2 && has_previous;
+    return Last{{first_, joins ? rest : std::max<std::int64_t>(rest, 1)}, joins};
+}
+
 std::vector<GifFrameSpan> gif_frame_spans(std::int64_t count, double rate) {
     std::vector<GifFrameSpan> spans;
-    std::int64_t first = 0;
-    for (std::int64_t k = 1; k <= count; ++k) {
-        const std::int64_t delay = centiseconds_at(k, rate) - centiseconds_at(first, rate);
-        if (delay >= 2) {
-            spans.push_back({first, delay});
-            first = k;
-        }
+    GifTimeline timeline(rate);
+    for (std::int64_t k = 0; k < count; ++k) {
+        if (const auto done = timeline.shown(k)) spans.push_back(*done);
     }
-    if (first < count) {
-        const std::int64_t rest = centiseconds_at(count, rate) - centiseconds_at(first, rate);
-        if (spans.empty()) {
-            spans.push_back({first, std::max<std::int64_t>(rest, 1)});
+    if (const auto last = timeline.end(count, !spans.empty())) {
+        if (last->joins_previous) {
+            spans.back().delay_cs += last->span.delay_cs;
         } else {
-            spans.back().delay_cs += rest;
+            spans.push_back(last->span);
         }
     }
     return spans;
@@ -94,7 +109,6 @@ bool put_image(GifFileType* gif, const Rect& r, const std::vector<GifByteType>& 
 
 struct GifRecorder::Impl {
     std::string path;
-    double rate;
     AtomicFile file;
     GifFileType* gif = nullptr;
     std::array<Rgb6, 256> global_palette{};
@@ -105,10 +119,10 @@ struct GifRecorder::Impl {
     GifFileType* trial = nullptr;
     std::vector<GifByteType> trial_bytes;
 
-    // Frames seen, and the GIF frame being gathered: the advert frame it shows and where it began.
+    // Frames seen, where the GIF frames begin, and the one being gathered: the advert frame it shows.
     std::int64_t frames = 0;
+    GifTimeline timeline;
     std::optional<Frame> pending;
-    std::int64_t pending_first = 0;
 
     // The last GIF frame, kept back because its delay may still grow.
     std::optional<Frame> held;
@@ -119,7 +133,7 @@ struct GifRecorder::Impl {
     bool canvas_valid = false;
     std::int64_t written = 0;
 
-    Impl(std::string p, double r) : path(std::move(p)), rate(r), file(path) {}
+    Impl(std::string p, double r) : path(std::move(p)), file(path), timeline(r) {}
 
     bool start() {
         if (!file.ok()) {
@@ -257,28 +271,20 @@ std::string GifRecorder::open(const Display&) { return {}; }
 void GifRecorder::present(const Display& display, KeyBuffer&) {
     auto& im = *impl_;
     if (!im.error.empty() || im.finished) return;
-    const std::int64_t k = im.frames++;
-    if (!im.pending) {
-        im.pending = display.frame;
-        im.pending_first = k;
-        return;
-    }
-    const std::int64_t delay = centiseconds_at(k, im.rate) - centiseconds_at(im.pending_first, im.rate);
-    if (delay < 2) return;  // this frame is merged into the pending one
-    if (!im.complete(*im.pending, delay)) return im.fail_write();
-    im.pending = display.frame;
-    im.pending_first = k;
+    const auto done = im.timeline.shown(im.frames++);
+    if (done && !im.complete(*im.pending, done->delay_cs)) return im.fail_write();
+    if (!im.pending || done) im.pending = display.frame;
 }
 
 void GifRecorder::close(const Display&) {
     auto& im = *impl_;
     if (!im.error.empty() || im.finished || !im.pending) return;
-    // The last piece: shorter than 2 cs, it is added to the frame before it.
-    const std::int64_t rest = centiseconds_at(im.frames, im.rate) - centiseconds_at(im.pending_first, im.rate);
-    if (rest >= 2 || !im.held) {
-        if (!im.complete(*im.pending, std::max<std::int64_t>(rest, 1))) return im.fail_write();
-    } else {
-        im.held_delay += rest;
+    const auto last = im.timeline.end(im.frames, im.held.has_value());
+    if (!last) return;
+    if (last->joins_previous) {
+        im.held_delay += last->span.delay_cs;
+    } else if (!im.complete(*im.pending, last->span.delay_cs)) {
+        return im.fail_write();
     }
     im.pending.reset();
     if (im.held && !im.write_frame(*im.held, im.held_delay)) return im.fail_write();

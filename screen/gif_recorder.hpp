@@ -3,6 +3,7 @@
 // presenter shows it. Its clock is the advert's own frame count, not the wall clock.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ struct GifFrameSpan {
 };
 std::vector<GifFrameSpan> gif_frame_spans(std::int64_t count, double frames_per_second);
 
+// The same rule one advert frame at a time, for a recorder that sees the frames as they come.
+class GifTimeline {
+public:
+    explicit GifTimeline(double frames_per_second) : rate_(frames_per_second) {}
+
+    // Advert frame `k` (0, 1, 2, ...) is shown. When it begins a new GIF frame, returns the span
+    // of the one it ends.
+    std::optional<GifFrameSpan> shown(std::int64_t k);
+
+    // The run ended after `count` frames: the span of the last GIF frame, if any was begun. A last
+    // piece shorter than 2 cs joins the GIF frame before it, when there is one.
+    struct Last {
+        GifFrameSpan span;
+        bool joins_previous;
+    };
+    std::optional<Last> end(std::int64_t count, bool has_previous) const;
+
+private:
+    double rate_;
+    std::int64_t first_ = 0;
+    bool started_ = false;
+};
+
 class GifRecorder final : public Presenter {
 public:
     // Opens a temporary file beside `path`; the GIF is renamed into place only when complete.
@@ -41,7 +65,7 @@ public:
     // Finishes the file and puts it in place. Returns the empty string, or what went wrong.
     std::string finish();
 
-    // Sizes of what was written so far, for benchmarks: GIF frames and bytes.
+    // The GIF frames written so far, for benchmarks and tests.
     std::int64_t gif_frames() const;
 
     struct Impl;

@@ -39,8 +39,6 @@ public:
     // Whether standard input and output are a terminal this presenter can use.
     static bool terminal_attached();
 
-    TerminalGraphics graphics_in_use() const { return in_use_; }
-
 private:
     void lay_out();
     int read_byte(int timeout_ms);
