@@ -47,11 +47,7 @@ font: test-deps
 deps:
 	@tools/install-deps
 
-test-# Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
-font: test-deps
-	python3 tools/make-font.py > screen/font8x8.cpp
-
-deps:
+test-deps:
 	@tools/install-deps --test
 
 clean:
