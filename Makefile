@@ -42,7 +42,7 @@ docs-media: test-deps
 
 # Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
 font: test-deps
-	python3 tools/make-font.py > screen/font8x8.cpp
+	python3 tools/make-font.py > services/display/font8x8.cpp
 
 deps:
 	@tools/install-deps

@@ -1,14 +1,14 @@
 #pragma once
 // The advert's own program: program-wide state and the operations the main program calls in
-// its fixed order. It knows only the services of screen/services.hpp.
+// its fixed order. It knows only the services of services/services.hpp.
 #include <span>
 #include <string>
 #include <vector>
 
-#include "screen/number.hpp"
+#include "services/number.hpp"
 
 namespace advert {
-using screen::Number;
+using services::Number;
 
 // The board's telephone number, as the word mark, the ticker and the exit screen show it.
 // 555-01xx numbers are set aside for fiction.

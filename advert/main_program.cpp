@@ -1,6 +1,6 @@
 // The main program: start-up, the frame loop, the pause and the exit screen.
 #include "advert/advert.hpp"
-#include "screen/services.hpp"
+#include "services/services.hpp"
 
 namespace advert {
 
@@ -13,7 +13,7 @@ void start_up() {
     Screen::set_mode(Screen::ScreenMode::Graphics320x200);
     Random::seed(static_cast<double>(Clock::seconds_since_midnight()));
     state.star_count = 75;
-    const auto elements = static_cast<std::size_t>(screen::to_int(state.star_count)) + 1;
+    const auto elements = static_cast<std::size_t>(services::to_int(state.star_count)) + 1;
     state.star_y.assign(elements, 0);
     state.star_x.assign(elements, 0);
     state.fast_speed = 3;

@@ -1,14 +1,14 @@
 // The starfield: 75 one-pixel stars in three layers moving left to right. A star that passes
 // the right edge comes back near the left on a new random row, off the word mark's stroke rows.
 #include "advert/advert.hpp"
-#include "screen/services.hpp"
+#include "services/services.hpp"
 
 namespace advert {
 namespace {
 
-using screen::floor_of;
-using screen::floor_of_product;
-using screen::to_int;
+using services::floor_of;
+using services::floor_of_product;
+using services::to_int;
 
 Number random_row() { return static_cast<Number>(floor_of_product(Random::next(), 200)); }
 Number random_column() { return static_cast<Number>(floor_of_product(Random::next(), 320)); }

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "advert/advert.hpp"
-#include "screen/failure.hpp"
-#include "screen/services.hpp"
+#include "services/failure.hpp"
+#include "services/services.hpp"
 
 namespace advert {
 namespace {
@@ -43,7 +43,7 @@ std::span<const std::string> MessageList::items() { return message_list; }
 // Takes the item at the read position and moves it on. Reading past the sentinel is a failure
 // the ticker never meets: it stops taking once the sentinel is its message.
 std::string MessageList::take_next() {
-    if (state.messages_taken >= static_cast<int>(message_list.size())) screen::fail(screen::Site::ReadPastData, "Out of DATA");
+    if (state.messages_taken >= static_cast<int>(message_list.size())) services::fail(services::Site::ReadPastData, "Out of DATA");
     return message_list[static_cast<std::size_t>(state.messages_taken++)];
 }
 
@@ -51,13 +51,13 @@ void centre_text(const Number& row, const std::string& text) {
     const Number length = static_cast<Number>(text.size());
     // In single precision, ties to even: 21 characters start in column 10, 7 in column 18.
     const Number column = 21 - length / 2;
-    Screen::move_cursor(static_cast<Number>(screen::to_int(row)), static_cast<Number>(screen::to_int(column)));
+    Screen::move_cursor(static_cast<Number>(services::to_int(row)), static_cast<Number>(services::to_int(column)));
     Screen::print(text, false);
 }
 
 void update_ticker() {
     Screen::set_colour(0);
-    if (screen::is_multiple_of(state.frame, 200) && state.message != stop) {
+    if (services::is_multiple_of(state.frame, 200) && state.message != stop) {
         centre_text(ticker_row, state.message);  // the old message, in the background colour
         state.message = MessageList::take_next();
     }

@@ -8,7 +8,7 @@
 namespace advert {
 namespace {
 
-using screen::Shape;
+using Screen::Shape;
 
 constexpr ColourRule grey(int index) { return {false, static_cast<std::int16_t>(index)}; }
 constexpr ColourRule run(int offset) { return {true, static_cast<std::int16_t>(offset)}; }
@@ -123,12 +123,12 @@ std::span<const Primitive> word_mark() { return primitives; }
 
 int primitive_colour(const Primitive& p) {
     if (!p.colour.cycles) return p.colour.value;
-    return screen::to_int(state.base_colour + static_cast<Number>(p.colour.value));
+    return services::to_int(state.base_colour + static_cast<Number>(p.colour.value));
 }
 
 // Every 15th frame the base colour moves one step up the palette.
 void advance_colour() {
-    if (screen::is_multiple_of(state.frame, 15)) state.base_colour = state.base_colour + state.colour_step;
+    if (services::is_multiple_of(state.frame, 15)) state.base_colour = state.base_colour + state.colour_step;
 }
 
 // Nothing remembers the logo: it is drawn again, whole, in every frame.

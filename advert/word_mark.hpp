@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "screen/services.hpp"
+#include "services/services.hpp"
 
 namespace advert {
 
@@ -17,7 +17,7 @@ struct Primitive {
     char glyph;  // the character this stroke belongs to, for readers and tests
     std::int16_t x1, y1, x2, y2;
     ColourRule colour;
-    screen::Shape shape;
+    Screen::Shape shape;
 };
 
 // All 69 primitives in drawing order: the prefix "THE" (9), the board's name (27), the

@@ -1,46 +1,44 @@
-// starlit-advert: reads the platform options, picks a presenter and runs the advert.
+// starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "advert/advert.hpp"
 #include "app/options.hpp"
-#include "screen/atomic_file.hpp"
-#include "screen/failure.hpp"
-#include "screen/gif_recorder.hpp"
-#include "screen/platform.hpp"
-#include "screen/png_image.hpp"
-#include "screen/terminal_presenter.hpp"
-#include "screen/text_console.hpp"
-#include "screen/window_presenter.hpp"
+#include "machine/machine.hpp"
+#include "machine/signals.hpp"
+#include "outputs/files/atomic_file.hpp"
+#include "outputs/files/gif_recorder.hpp"
+#include "outputs/files/screenshot.hpp"
+#include "outputs/none/null_output.hpp"
+#include "outputs/terminal/terminal_output.hpp"
+#include "outputs/text/console_output.hpp"
+#include "outputs/window/window_output.hpp"
+#include "services/failure.hpp"
 
 namespace {
-
-extern "C" void on_end_signal(int) { screen::request_end(); }
-
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the animation as a key does: the pause and the exit
-// screen follow, and whatever holds the display or the terminal lets go of it.
-// No SA_RESTART, so that a wait for a key is cut short too.
-void install_end_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_end_signal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
-}
 
 // auto: the window when a display is reachable, else the terminal.
 bool use_terminal(const app::Options& o) {
     return o.display == app::DisplayChoice::Terminal ||
-           (o.display == app::DisplayChoice::Auto && !screen::window_display_reachable(nullptr));
+           (o.display == app::DisplayChoice::Auto && !outputs::window_display_reachable(nullptr));
 }
 
-std::unique_ptr<screen::Presenter> make_presenter(const app::Options& o, bool in_terminal) {
-    if (o.display == app::DisplayChoice::None) return std::make_unique<screen::NullPresenter>();
-    if (in_terminal) return std::make_unique<screen::TerminalPresenter>(o.terminal_graphics);
-    return std::make_unique<screen::WindowPresenter>(screen::WindowOptions{o.scale, o.fullscreen});
+std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
+    if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
+    if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
+    return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
+}
+
+// How the failure report waits for a key: on the open output, else on the terminal; not at all
+// when there is no keyboard to press (a script).
+std::function<void()> key_wait_for_report() {
+    if (!machine::outputs_open() && !::isatty(STDIN_FILENO)) return {};
+    return [] {
+        if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key();
+    };
 }
 
 }  // namespace
@@ -53,17 +51,19 @@ int main(int argc, char** argv) {
     }
     const app::Options& options = parsed.options;
     // Files are checked before anything is shown, so that a wrong path fails at once.
+    std::unique_ptr<outputs::ScreenshotOutput> screenshot;
     if (options.screenshot) {
-        if (const auto why = screen::check_writable(*options.screenshot); !why.empty()) {
+        if (const auto why = outputs::check_writable(*options.screenshot); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
             return 2;
         }
+        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
     }
-    std::unique_ptr<screen::GifRecorder> recorder;
+    std::unique_ptr<outputs::GifRecorder> recorder;
     if (options.record) {
-        auto why = screen::check_writable(*options.record);
+        auto why = outputs::check_writable(*options.record);
         if (why.empty()) {
-            recorder = std::make_unique<screen::GifRecorder>(*options.record, options.fps);
+            recorder = std::make_unique<outputs::GifRecorder>(*options.record, options.fps);
             why = recorder->error();
         }
         if (!why.empty()) {
@@ -72,38 +72,38 @@ int main(int argc, char** argv) {
         }
     }
 
-    install_end_signals();
+    machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
-    screen::set_text_console(stdout, {terminal, terminal && !(no_colour && *no_colour)});
+    outputs::ConsoleOutput console(stdout, {terminal, terminal && !(no_colour && *no_colour)});
 
     const bool in_terminal = use_terminal(options);
-    auto presenter = make_presenter(options, in_terminal);
-    screen::LastFrameKeeper last_frame;
-    screen::PlatformSettings settings;
-    settings.presenter = presenter.get();
-    if (options.screenshot) settings.watchers.push_back(&last_frame);
+    auto shows = make_output(options, in_terminal);
+    machine::Settings settings;
+    settings.shows = shows.get();
+    if (screenshot) settings.watchers.push_back(screenshot.get());
     if (recorder) settings.watchers.push_back(recorder.get());
+    settings.watchers.push_back(&console);
     settings.frames_per_second = options.fps;
     settings.key_after_frame = options.frames;
-    if (options.seed) settings.fixed_clock = static_cast<screen::Number>(*options.seed);
-    screen::configure_platform(settings);
+    if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
+    machine::boot(settings);
 
     int status = 0;
     try {
         advert::main_program();
         // Program end: the text screen stays as the program left it.
-        screen::present_text_screen(screen::display());
-    } catch (const screen::Failure& failure) {
+        machine::show_text_screen();
+    } catch (const services::Failure& failure) {
         // In the terminal the report goes to the normal screen, after the terminal is restored.
-        if (in_terminal) screen::close_presenters();
-        screen::report_failure(failure);
+        if (in_terminal) machine::close_outputs();
+        services::report_failure(failure, key_wait_for_report());
         status = 1;  // a failure is not reported as success
     }
-    screen::close_presenters();
+    machine::close_outputs();
 
-    if (options.screenshot && last_frame.has_frame()) {
-        if (const auto why = screen::write_indexed_png(*options.screenshot, last_frame.last_frame()); !why.empty()) {
+    if (screenshot) {
+        if (const auto why = screenshot->finish(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
             if (status == 0) status = 1;
         }

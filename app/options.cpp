@@ -18,7 +18,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, DisplayChoice> displays{
         {"auto", DisplayChoice::Auto}, {"window", DisplayChoice::Window}, {"terminal", DisplayChoice::Terminal},
         {"none", DisplayChoice::None}};
-    using screen::TerminalGraphics;
+    using outputs::TerminalGraphics;
     const std::map<std::string, TerminalGraphics> terminal_graphics{{"auto", TerminalGraphics::Auto},
                                                                     {"kitty", TerminalGraphics::Kitty},
                                                                     {"sixel", TerminalGraphics::Sixel},

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_presenter.hpp"
+#include "outputs/terminal/terminal_output.hpp"
 
 namespace app {
 
@@ -12,7 +12,7 @@ enum class DisplayChoice { Auto, Window, Terminal, None };
 
 struct Options {
     DisplayChoice display = DisplayChoice::Auto;
-    screen::TerminalGraphics terminal_graphics = screen::TerminalGraphics::Auto;
+    outputs::TerminalGraphics terminal_graphics = outputs::TerminalGraphics::Auto;
     int scale = 3;
     bool fullscreen = false;
     double fps = 70.0;

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "boot.hpp"
-#include "screen/services.hpp"
+#include "services/services.hpp"
 
 namespace {
 
@@ -14,14 +14,14 @@ void BM_Frame(benchmark::State& s) {
         advert::run_frame();
         benchmark::DoNotOptimize(Keyboard::poll());
     }
-    screen::close_presenters();
+    machine::close_outputs();
 }
 BENCHMARK(BM_Frame);
 
 void BM_LongLine(benchmark::State& s) {
     boot();
-    for (auto _ : s) Screen::draw(0, 0, 319, 199, 15, screen::Shape::Line);
-    screen::close_presenters();
+    for (auto _ : s) Screen::draw(0, 0, 319, 199, 15, Screen::Shape::Line);
+    machine::close_outputs();
 }
 BENCHMARK(BM_LongLine);
 

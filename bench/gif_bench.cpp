@@ -9,10 +9,9 @@
 #include <filesystem>
 
 #include "boot.hpp"
-#include "screen/frame_tap.hpp"
-#include "screen/gif_recorder.hpp"
-#include "screen/platform.hpp"
-#include "screen/text_console.hpp"
+#include "frame_tap.hpp"
+#include "outputs/files/gif_recorder.hpp"
+#include "headless.hpp"
 
 extern char** environ;
 
@@ -24,8 +23,8 @@ std::filesystem::path scratch(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string("starlit-bench-") + std::to_string(getpid()) + name);
 }
 
-void run_advert(std::vector<screen::Presenter*> watchers) {
-    bench::configure(std::move(watchers), frames);
+void run_advert(std::vector<outputs::Output*> watchers) {
+    starlit_test::boot_headless(1234.5f, std::move(watchers), frames);
     advert::main_program();
 }
 
@@ -33,7 +32,7 @@ void run_advert(std::vector<screen::Presenter*> watchers) {
 std::uintmax_t write_plain_gif(const std::filesystem::path& path) {
     std::set<long long> all;
     for (long long k = 1; k <= frames; ++k) all.insert(k);
-    screen::FrameTap tap(all);
+    starlit_test::FrameTap tap(all);
     run_advert({&tap});
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -41,12 +40,12 @@ std::uintmax_t write_plain_gif(const std::filesystem::path& path) {
     const auto& palette = tap.frames().begin()->second.palette;
     for (int i = 0; i < 256; ++i) {
         const auto c = palette[static_cast<std::size_t>(i)];
-        colours[i] = {screen::dac_to_8bit(c.r), screen::dac_to_8bit(c.g), screen::dac_to_8bit(c.b)};
+        colours[i] = {c.r, c.g, c.b};
     }
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, 320, 200, 8, 0, map);
-    for (const auto& span : screen::gif_frame_spans(frames, 70)) {
+    for (const auto& span : outputs::gif_frame_spans(frames, 70)) {
         GraphicsControlBlock control{DISPOSE_DO_NOT, false, static_cast<int>(span.delay_cs), NO_TRANSPARENT_COLOR};
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
@@ -73,7 +72,7 @@ std::uintmax_t gifsicle_o3(const std::filesystem::path& in, const std::filesyste
 void BM_RecordGif(benchmark::State& state) {
     const auto path = scratch("-recorded.gif");
     for (auto _ : state) {
-        screen::GifRecorder recorder(path.string(), 70);
+        outputs::GifRecorder recorder(path.string(), 70);
         run_advert({&recorder});
         recorder.finish();
         state.counters["gif_frames"] = static_cast<double>(recorder.gif_frames());

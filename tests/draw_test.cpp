@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "fixture.hpp"
-#include "screen/failure.hpp"
+#include "services/failure.hpp"
 
-using screen::Shape;
+using Screen::Shape;
 using Pixels = std::set<std::pair<int, int>>;
 
 namespace {
@@ -19,8 +19,8 @@ protected:
     // Every pixel that is not 0, as (x, y).
     Pixels set_pixels() {
         Pixels out;
-        for (int y = 0; y < screen::screen_height; ++y)
-            for (int x = 0; x < screen::screen_width; ++x)
+        for (int y = 0; y < display::screen_height; ++y)
+            for (int x = 0; x < display::screen_width; ++x)
                 if (display().pixel(x, y)) out.insert({x, y});
         return out;
     }
@@ -104,13 +104,13 @@ TEST_F(Drawing, FilledBoxSetsEveryPixelAndClips) {
 }
 
 TEST_F(Drawing, FailsInTheTextModeAndForUnknownShapes) {
-    EXPECT_THROW(Screen::draw(0, 0, 1, 1, 1, static_cast<Shape>(7)), screen::Failure);
-    Screen::set_mode(screen::ScreenMode::Text);
+    EXPECT_THROW(Screen::draw(0, 0, 1, 1, 1, static_cast<Shape>(7)), services::Failure);
+    Screen::set_mode(Screen::ScreenMode::Text);
     try {
         Screen::draw(0, 0, 1, 1, 1, Shape::Line);
         ADD_FAILURE() << "drawing in the text mode did not fail";
-    } catch (const screen::Failure& f) {
+    } catch (const services::Failure& f) {
         EXPECT_STREQ(f.what(), "Illegal function call");
-        EXPECT_EQ(f.site, screen::Site::DrawInTextMode);
+        EXPECT_EQ(f.site, services::Site::DrawInTextMode);
     }
 }

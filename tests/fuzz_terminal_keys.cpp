@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "screen/terminal_keys.hpp"
+#include "outputs/terminal/keys.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     while (at < size) {
         const std::size_t before = at;
-        const auto key = screen::read_terminal_key([&](int) { return at < size ? data[at++] : -1; });
+        const auto key = outputs::read_terminal_key([&](int) { return at < size ? data[at++] : -1; });
         if (!key || at == before) __builtin_trap();  // bytes were waiting: a key must come of them
         if (key->size() > 2) __builtin_trap();
     }

@@ -6,7 +6,7 @@ out=$1
 command -v clang++ >/dev/null || "$src/tools/install-deps" --test
 mkdir -p "$out"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$src" \
-    "$src/tests/fuzz_terminal_keys.cpp" "$src/screen/terminal_keys.cpp" "$src/screen/cp437.cpp" \
+    "$src/tests/fuzz_terminal_keys.cpp" "$src/outputs/terminal/keys.cpp" "$src/services/display/cp437.cpp" \
     -o "$out/fuzz_terminal_keys"
 # Seeds: the sequences terminals send.
 mkdir -p "$out/corpus"

@@ -7,20 +7,14 @@
 #include <map>
 
 #include "fixture.hpp"
-#include "screen/gif_recorder.hpp"
+#include "frame_tap.hpp"
+#include "outputs/files/gif_recorder.hpp"
 
-using screen::GifFrameSpan;
+using outputs::GifFrameSpan;
+using starlit_test::FrameKeeper;
 using Recording = starlit_test::Machine;
 
 namespace {
-
-// Keeps every frame it is shown.
-struct FrameKeeper final : screen::Presenter {
-    std::string open(const screen::Display&) override { return {}; }
-    void present(const screen::Display& d, screen::KeyBuffer&) override { frames.push_back(d.frame); }
-    void close(const screen::Display&) override {}
-    std::vector<screen::Frame> frames;
-};
 
 std::filesystem::path temp_dir() {
     auto dir = std::filesystem::temp_directory_path() / ("starlit-gif-" + std::to_string(::getpid()));
@@ -41,7 +35,7 @@ TEST(GifTiming, FramesMergeToAtLeastTwoCentisecondsAndTheTotalStaysExact) {
     };
     for (const auto& c : cases) {
         const auto frames = static_cast<std::int64_t>(c.rate);  // one second
-        const auto spans = screen::gif_frame_spans(frames * 10, c.rate);
+        const auto spans = outputs::gif_frame_spans(frames * 10, c.rate);
         std::int64_t total = 0;
         for (std::size_t i = 0; i < spans.size(); ++i) {
             EXPECT_GE(spans[i].delay_cs, 2) << c.rate << " fps, GIF frame " << i;
@@ -63,17 +57,17 @@ TEST(GifTiming, FramesMergeToAtLeastTwoCentisecondsAndTheTotalStaysExact) {
         }
     }
     // A last piece shorter than 2 cs goes to the frame before it.
-    EXPECT_EQ(screen::gif_frame_spans(3, 70), (std::vector<GifFrameSpan>{{0, 4}}));
-    EXPECT_EQ(screen::gif_frame_spans(1, 70), (std::vector<GifFrameSpan>{{0, 1}}));
+    EXPECT_EQ(outputs::gif_frame_spans(3, 70), (std::vector<GifFrameSpan>{{0, 4}}));
+    EXPECT_EQ(outputs::gif_frame_spans(1, 70), (std::vector<GifFrameSpan>{{0, 1}}));
 }
 
 TEST_F(Recording, TheRecordedGifShowsEveryFrameItStandsFor) {
     const auto path = temp_dir() / "advert.gif";
-    screen::GifRecorder recorder(path.string(), 70);
+    outputs::GifRecorder recorder(path.string(), 70);
     ASSERT_EQ(recorder.error(), "");
     FrameKeeper keeper;
     // Past the first message and a few colour steps.
-    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {&keeper, &recorder}, 230));
+    starlit_test::boot_headless(starlit_test::fixed_time, {&keeper, &recorder}, 230);
     advert::main_program();
     ASSERT_EQ(recorder.finish(), "");
     ASSERT_EQ(keeper.frames.size(), 230u);
@@ -86,13 +80,13 @@ TEST_F(Recording, TheRecordedGifShowsEveryFrameItStandsFor) {
     EXPECT_EQ(gif->SHeight, 200);
     ASSERT_NE(gif->SColorMap, nullptr);
     ASSERT_EQ(gif->SColorMap->ColorCount, 256);
-    const auto& vga = screen::vga_default_palette();
+    const auto& vga = display::vga_default_palette();
     for (int i = 0; i < 256; ++i) {
         const auto c = gif->SColorMap->Colors[i];
         const auto want = vga[static_cast<std::size_t>(i)];
-        ASSERT_EQ(c.Red, screen::dac_to_8bit(want.r)) << i;
-        ASSERT_EQ(c.Green, screen::dac_to_8bit(want.g)) << i;
-        ASSERT_EQ(c.Blue, screen::dac_to_8bit(want.b)) << i;
+        ASSERT_EQ(c.Red, display::dac_to_8bit(want.r)) << i;
+        ASSERT_EQ(c.Green, display::dac_to_8bit(want.g)) << i;
+        ASSERT_EQ(c.Blue, display::dac_to_8bit(want.b)) << i;
     }
     // It loops forever: a NETSCAPE2.0 block with a loop count of 0 before the first image.
     bool loops = false;
@@ -110,7 +104,7 @@ TEST_F(Recording, TheRecordedGifShowsEveryFrameItStandsFor) {
     // Composite every image and compare with the advert frame it shows: the one that begins
     // at its start time.
     std::map<std::int64_t, std::int64_t> frame_starting_at;  // centiseconds -> advert frame
-    for (std::int64_t k = 229; k >= 0; --k) frame_starting_at[screen::centiseconds_at(k, 70)] = k;
+    for (std::int64_t k = 229; k >= 0; --k) frame_starting_at[outputs::centiseconds_at(k, 70)] = k;
     std::vector<GifByteType> canvas(320 * 200, 0);
     std::int64_t time_cs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
@@ -135,7 +129,7 @@ TEST_F(Recording, TheRecordedGifShowsEveryFrameItStandsFor) {
         }
         time_cs += control.DelayTime;
     }
-    EXPECT_EQ(time_cs, screen::centiseconds_at(230, 70)) << "the GIF lasts as long as the advert ran";
+    EXPECT_EQ(time_cs, outputs::centiseconds_at(230, 70)) << "the GIF lasts as long as the advert ran";
     DGifCloseFile(gif, &error);
     std::filesystem::remove_all(path.parent_path());
 }
@@ -146,15 +140,15 @@ TEST(GifRecorderFile, AppearsOnlyWhenCompleteAndNeverInAnUnwritableDirectory) {
     ::chmod(dir.c_str(), 0500);
     const bool root_ignores_modes = ::access(dir.c_str(), W_OK) == 0;
     if (!root_ignores_modes) {
-        screen::GifRecorder locked((dir / "x.gif").string(), 70);
+        outputs::GifRecorder locked((dir / "x.gif").string(), 70);
         EXPECT_NE(locked.error(), "");
         EXPECT_NE(locked.finish(), "");
         EXPECT_TRUE(std::filesystem::is_empty(dir));
     }
     ::chmod(dir.c_str(), 0700);
-    screen::GifRecorder missing((dir / "no-such-dir" / "x.gif").string(), 70);
+    outputs::GifRecorder missing((dir / "no-such-dir" / "x.gif").string(), 70);
     EXPECT_NE(missing.error(), "");
-    screen::GifRecorder unwritable("/proc/starlit-advert.gif", 70);  // not even root may write there
+    outputs::GifRecorder unwritable("/proc/starlit-advert.gif", 70);  // not even root may write there
     EXPECT_NE(unwritable.error(), "");
     EXPECT_FALSE(std::filesystem::exists("/proc/starlit-advert.gif"));
 
@@ -162,7 +156,7 @@ TEST(GifRecorderFile, AppearsOnlyWhenCompleteAndNeverInAnUnwritableDirectory) {
     // frame leaves nothing behind at all.
     const auto target = dir / "advert.gif";
     {
-        screen::GifRecorder unused(target.string(), 70);
+        outputs::GifRecorder unused(target.string(), 70);
         EXPECT_EQ(unused.error(), "");
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_NE(unused.finish(), "");

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "golden/golden.hpp"
-#include "screen/png_image.hpp"
+#include "outputs/files/png.hpp"
 
 namespace {
 
@@ -25,15 +25,15 @@ std::map<long long, std::string> pinned_hashes() {
 }
 
 // Where a frame differs from its golden PNG: the first pixel, or the first palette entry.
-std::string first_difference(long long frame, const screen::Frame& got) {
-    screen::Frame want;
+std::string first_difference(long long frame, const display::StillPicture& got) {
+    display::StillPicture want;
     const std::string path = std::string(STARLIT_GOLDEN_DIR) + "/" + golden::png_name(frame);
-    if (!screen::read_indexed_png(path, want)) return "and " + path + " cannot be read";
-    for (int y = 0; y < screen::screen_height; ++y)
-        for (int x = 0; x < screen::screen_width; ++x)
-            if (got.pixel(x, y) != want.pixel(x, y)) {
+    if (!outputs::read_indexed_png(path, want)) return "and " + path + " cannot be read";
+    for (int y = 0; y < display::screen_height; ++y)
+        for (int x = 0; x < display::screen_width; ++x)
+            if (got.index(x, y) != want.index(x, y)) {
                 return "first at pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): index " +
-                       std::to_string(got.pixel(x, y)) + ", golden " + std::to_string(want.pixel(x, y));
+                       std::to_string(got.index(x, y)) + ", golden " + std::to_string(want.index(x, y));
             }
     for (int i = 0; i < 256; ++i)
         if (!(got.palette[static_cast<std::size_t>(i)] == want.palette[static_cast<std::size_t>(i)]))

@@ -7,15 +7,15 @@ using LongRun = starlit_test::Machine;
 
 TEST_F(LongRun, ARunPastTwoToTheTwentyFourthFramesKeepsGoing) {
     constexpr long long frames = 16777216 + 400;
-    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {}, frames));
+    starlit_test::boot_headless(starlit_test::fixed_time, {}, frames);
 
     advert::start_up();
     std::vector<float> stars_before;
     do {
         advert::run_frame();
-        if (screen::frames_shown() + 1 == frames - 300) stars_before = state.star_x;
+        if (machine::frames_shown() + 1 == frames - 300) stars_before = state.star_x;
     } while (Keyboard::poll().empty());
-    EXPECT_EQ(screen::frames_shown(), frames);
+    EXPECT_EQ(machine::frames_shown(), frames);
     EXPECT_EQ(state.frame, 16777216);
     // Frame 16,777,215 = 15 x 1,118,481 was the last step: 32 + 1,118,481 mod 208 = 97.
     EXPECT_EQ(state.base_colour, 97);

@@ -3,24 +3,29 @@
 #include <cmath>
 #include <cstring>
 
-#include "screen/display.hpp"
-#include "screen/font8x8.hpp"
+#include "services/display/display.hpp"
+#include "services/display/font8x8.hpp"
+#include "services/display/picture.hpp"
 
-using screen::Rgb6;
+using display::Rgb6;
 
 TEST(DacTo8Bit, EveryOneOfThe64ValuesRoundsItsScaledValue) {
     for (int v = 0; v < 64; ++v) {
         const int expected = static_cast<int>(std::floor(v * 255.0 / 63.0 + 0.5));
-        EXPECT_EQ(screen::dac_to_8bit(static_cast<std::uint8_t>(v)), expected) << "DAC value " << v;
+        EXPECT_EQ(display::dac_to_8bit(static_cast<std::uint8_t>(v)), expected) << "DAC value " << v;
     }
-    EXPECT_EQ(screen::dac_to_8bit(0), 0);
-    EXPECT_EQ(screen::dac_to_8bit(21), 85);
-    EXPECT_EQ(screen::dac_to_8bit(42), 170);
-    EXPECT_EQ(screen::dac_to_8bit(63), 255);
+    EXPECT_EQ(display::dac_to_8bit(0), 0);
+    EXPECT_EQ(display::dac_to_8bit(21), 85);
+    EXPECT_EQ(display::dac_to_8bit(42), 170);
+    EXPECT_EQ(display::dac_to_8bit(63), 255);
+    // Pictures read back from files come home exactly.
+    for (int v = 0; v < 64; ++v) {
+        EXPECT_EQ(display::dac_from_8bit(display::dac_to_8bit(static_cast<std::uint8_t>(v))), v) << "DAC value " << v;
+    }
 }
 
 TEST(DefaultPalette, HoldsTheVgaBiosValues) {
-    const auto& p = screen::vga_default_palette();
+    const auto& p = display::vga_default_palette();
     const struct {
         int index;
         Rgb6 rgb;
@@ -38,7 +43,7 @@ TEST(DefaultPalette, HoldsTheVgaBiosValues) {
 }
 
 TEST(DefaultPalette, EveryHueBlockWalksTheColourWheelOneChannelAtATime) {
-    const auto& p = screen::vga_default_palette();
+    const auto& p = display::vga_default_palette();
     for (int block = 0; block < 9; ++block) {
         for (int k = 0; k < 24; ++k) {
             const Rgb6 a = p[static_cast<std::size_t>(32 + block * 24 + k)];
@@ -53,13 +58,13 @@ TEST(Font8x8, IsTheIbmPcRomFont) {
     // A few glyphs as the PC ROM draws them.
     const char* letter_a[8] = {"  XX    ", " XXXX   ", "XX  XX  ", "XX  XX  ",
                                "XXXXXX  ", "XX  XX  ", "XX  XX  ", "        "};
-    for (int r = 0; r < 8; ++r) EXPECT_STREQ(screen::font8x8_art['A'].rows[r], letter_a[r]);
-    EXPECT_EQ(screen::font8x8_row('A', 0), 0x30);
-    EXPECT_EQ(screen::font8x8_row(1, 0), 0x7E);  // the smiling face
-    EXPECT_EQ(screen::font8x8_row(0xDB, 3), 0xFF);  // the full block
+    for (int r = 0; r < 8; ++r) EXPECT_STREQ(display::font8x8_art['A'].rows[r], letter_a[r]);
+    EXPECT_EQ(display::font8x8_row('A', 0), 0x30);
+    EXPECT_EQ(display::font8x8_row(1, 0), 0x7E);  // the smiling face
+    EXPECT_EQ(display::font8x8_row(0xDB, 3), 0xFF);  // the full block
     for (int r = 0; r < 8; ++r) {
-        EXPECT_EQ(screen::font8x8_row(' ', r), 0);
-        EXPECT_EQ(screen::font8x8_row(0, r), 0);
-        EXPECT_EQ(std::strlen(screen::font8x8_art[0xB1].rows[r]), 8u);
+        EXPECT_EQ(display::font8x8_row(' ', r), 0);
+        EXPECT_EQ(display::font8x8_row(0, r), 0);
+        EXPECT_EQ(std::strlen(display::font8x8_art[0xB1].rows[r]), 8u);
     }
 }

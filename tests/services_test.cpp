@@ -3,9 +3,10 @@
 #include <set>
 
 #include "fixture.hpp"
-#include "screen/failure.hpp"
-#include "screen/keys.hpp"
-#include "screen/pacer.hpp"
+#include "services/failure.hpp"
+#include "services/display/keys.hpp"
+#include "machine/pacer.hpp"
+#include "outputs/text/console_output.hpp"
 
 using starlit_test::Machine;
 
@@ -35,18 +36,18 @@ TEST(RandomService, GivesTheSameSequenceOnEveryPlatform) {
 
 TEST_F(Machine, ClockReportsSecondsSinceMidnightWithHundredths) {
     EXPECT_EQ(Clock::seconds_since_midnight(), starlit_test::fixed_time);
-    screen::configure_platform({});
+    machine::boot({});
     const float now = Clock::seconds_since_midnight();
     EXPECT_GE(now, 0.0f);
     EXPECT_LT(now, 86400.0f);
 }
 
 TEST_F(Machine, PollTakesOneKeyAtATimeAndLeavesTheRest) {
-    auto& keys = screen::keyboard_buffer();
+    auto& keys = machine::keyboard_buffer();
     EXPECT_EQ(Keyboard::poll(), "");
     keys.push("a");
-    keys.push(screen::keys::extended(screen::keys::F1));
-    keys.push(screen::keys::none());  // Ctrl+Break: taken, no text
+    keys.push(display::keys::extended(display::keys::F1));
+    keys.push(display::keys::none());  // Ctrl+Break: taken, no text
     EXPECT_EQ(Keyboard::poll(), "a");
     EXPECT_EQ(Keyboard::poll(), std::string("\0\x3B", 2));
     EXPECT_EQ(Keyboard::poll(), "");
@@ -54,48 +55,48 @@ TEST_F(Machine, PollTakesOneKeyAtATimeAndLeavesTheRest) {
 }
 
 TEST_F(Machine, TheKeyboardBufferHoldsFifteenKeysLikeTheBios) {
-    auto& keys = screen::keyboard_buffer();
+    auto& keys = machine::keyboard_buffer();
     for (int i = 0; i < 20; ++i) keys.push(std::string(1, static_cast<char>('a' + i)));
     EXPECT_EQ(keys.size(), 15u);
     EXPECT_EQ(Keyboard::poll(), "a");
 }
 
 TEST_F(Machine, ARequestToEndBecomesOneKey) {
-    screen::request_end();
+    machine::request_end();
     EXPECT_EQ(Keyboard::poll(), "\x1b");
     EXPECT_EQ(Keyboard::poll(), "");
 }
 
 TEST_F(Machine, KeyAfterFramePressesAKeyAfterThatFrameIsShown) {
-    screen::configure_platform(starlit_test::headless(&null_presenter, starlit_test::fixed_time, {}, 3));
+    starlit_test::boot_headless(starlit_test::fixed_time, {}, 3);
     enter_graphics();
     EXPECT_EQ(Keyboard::poll(), "");
     EXPECT_EQ(Keyboard::poll(), "");
     EXPECT_NE(Keyboard::poll(), "");
-    EXPECT_EQ(screen::frames_shown(), 3);
+    EXPECT_EQ(machine::frames_shown(), 3);
 }
 
 TEST(FailureReport, IsTheRuntimesReportByteForByte) {
-    const screen::Failure f(screen::Site::MoveCursorColumn, "Illegal function call");
-    EXPECT_EQ(screen::failure_report(f),
+    const services::Failure f(services::Site::MoveCursorColumn, "Illegal function call");
+    EXPECT_EQ(services::failure_report(f),
               "\nIllegal function call in module STARLITE at address 0006:0002\n\nHit any key to return to system");
-    const screen::Failure g(screen::Site::SetModeNoGraphics, "Illegal function call");
-    EXPECT_NE(screen::failure_report(f), screen::failure_report(g));
+    const services::Failure g(services::Site::SetModeNoGraphics, "Illegal function call");
+    EXPECT_NE(services::failure_report(f), services::failure_report(g));
 }
 
 TEST(FailureReport, EveryPlaceIsDistinct) {
-    using screen::Site;
+    using services::Site;
     const Site sites[] = {Site::IntegerOverflow,     Site::SetModeUnknown,      Site::SetModeNoGraphics,
                           Site::SetTextSizeUnsupported, Site::DrawInTextMode,  Site::DrawUnknownShape,
                           Site::SetColourForeground, Site::SetColourBackground, Site::MoveCursorRow,
                           Site::MoveCursorColumn, Site::ReadPastData};
     std::set<std::string> reports;
-    for (Site s : sites) reports.insert(screen::failure_report(screen::Failure(s, "x")));
+    for (Site s : sites) reports.insert(services::failure_report(services::Failure(s, "x")));
     EXPECT_EQ(reports.size(), std::size(sites));
 }
 
 TEST(Pacer, KeepsAFixedScheduleAndRestartsOnlyWhenFarBehind) {
-    using screen::Pacer;
+    using machine::Pacer;
     using namespace std::chrono;
     const Pacer::Clock::time_point start{};
     const Pacer::Schedule s{start, 5};
@@ -112,7 +113,7 @@ TEST(Pacer, KeepsAFixedScheduleAndRestartsOnlyWhenFarBehind) {
 }
 
 TEST(Pacer, HoldsTheRateWithoutDrift) {
-    screen::Pacer pacer(500);
+    machine::Pacer pacer(500);
     const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i <= 50; ++i) pacer.wait();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -126,11 +127,11 @@ TEST_F(Machine, TheTextScreenGoesToTheConsoleByteForByte) {
     Screen::set_colour(14, 1);
     Screen::print("  \x01", false);
     const auto& d = display();
-    EXPECT_EQ(screen::render_text_screen(d, {true, true}),
+    EXPECT_EQ(outputs::render_text_screen(d.text, {true, true}),
               "\x1b[H\x1b[2J"
               "\x1b[1;1H\x1b[0;36;40mHI\x1b[0m"
               "\x1b[2;1H\x1b[0;93;44m  \xe2\x98\xba\x1b[0m"
               "\x1b[2;4H");
-    EXPECT_EQ(screen::render_text_screen(d, {true, false}), "\x1b[H\x1b[2J\x1b[1;1HHI\x1b[2;1H  \xe2\x98\xba\x1b[2;4H");
-    EXPECT_EQ(screen::render_text_screen(d, {false, false}), "HI\n  \xe2\x98\xba");
+    EXPECT_EQ(outputs::render_text_screen(d.text, {true, false}), "\x1b[H\x1b[2J\x1b[1;1HHI\x1b[2;1H  \xe2\x98\xba\x1b[2;4H");
+    EXPECT_EQ(outputs::render_text_screen(d.text, {false, false}), "HI\n  \xe2\x98\xba");
 }

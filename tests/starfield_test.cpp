@@ -32,7 +32,7 @@ protected:
 double seed_giving_row(int row) {
     for (double s = 0;; s += 1) {
         Random::seed(s);
-        if (screen::floor_of_product(Random::next(), 200) == row) return s;
+        if (services::floor_of_product(Random::next(), 200) == row) return s;
     }
 }
 
@@ -59,8 +59,8 @@ TEST_F(Starfield, LayersFollowTheIndexWithBoundsNineNineteenAndThirtySeven) {
 TEST_F(Starfield, PlacementTakesRowThenColumnFromEachPairOfRandomValues) {
     Random::seed(static_cast<double>(starlit_test::fixed_time));
     for (int i = 1; i <= 75; ++i) {
-        EXPECT_EQ(state.star_y[i], screen::floor_of_product(Random::next(), 200)) << "star " << i;
-        EXPECT_EQ(state.star_x[i], screen::floor_of_product(Random::next(), 320)) << "star " << i;
+        EXPECT_EQ(state.star_y[i], services::floor_of_product(Random::next(), 200)) << "star " << i;
+        EXPECT_EQ(state.star_x[i], services::floor_of_product(Random::next(), 320)) << "star " << i;
     }
     EXPECT_EQ(state.star_index, 76);
     for (auto p : display().frame.pixels) ASSERT_EQ(p, 0) << "placing draws nothing";
@@ -70,7 +70,7 @@ TEST_F(Starfield, AFastStarCrossesTheRightEdgeAndComesBackAtColumnSeven) {
     park_stars_except(1);
     state.star_x[1] = 318;
     state.star_y[1] = 100;
-    Screen::draw(315, 100, 315, 100, 9, screen::Shape::Line);
+    Screen::draw(315, 100, 315, 100, 9, Screen::Shape::Line);
     const double seed = seed_giving_row(120);
     Random::seed(seed);
 
@@ -85,7 +85,7 @@ TEST_F(Starfield, AFastStarCrossesTheRightEdgeAndComesBackAtColumnSeven) {
     EXPECT_EQ(state.star_x[1], 7);
     EXPECT_EQ(state.star_y[1], 120);
     for (int x = 0; x < 320; ++x) EXPECT_EQ(px(x, 100), 0) << "a stray pixel at column " << x;
-    Screen::draw(4, 120, 4, 120, 9, screen::Shape::Line);
+    Screen::draw(4, 120, 4, 120, 9, Screen::Shape::Line);
     frame();  // erases (4, 120), draws (7, 120), column 10
     EXPECT_EQ(px(4, 120), 0);
     EXPECT_EQ(px(7, 120), 15);
@@ -166,8 +166,7 @@ TEST_F(Starfield, OverManyFramesStarsLeaveNoTrailAndAvoidTheStrokeRows) {
 TEST_F(Starfield, TheSameClockReadingGivesTheSameSkyAndAnotherADifferentOne) {
     auto sky_after = [this](float clock, int frames) {
         SetUp();
-        screen::configure_platform(starlit_test::headless(&null_presenter, clock));
-        advert::reset_state();
+        starlit_test::boot_headless(clock);
         advert::start_up();
         for (int n = 0; n < frames; ++n) advert::run_frame();
         auto pixels = display().frame.pixels;

@@ -5,20 +5,20 @@
 
 #include <cstdlib>
 
-#include "screen/png_image.hpp"
-#include "screen/terminal_blocks.hpp"
-#include "screen/terminal_images.hpp"
-#include "screen/terminal_keys.hpp"
-#include "screen/terminal_presenter.hpp"
+#include "outputs/files/png.hpp"
+#include "outputs/terminal/blocks.hpp"
+#include "outputs/terminal/images.hpp"
+#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/terminal_output.hpp"
 
-using screen::Frame;
+using Frame = display::StillPicture;
 
 namespace {
 
 // Decodes one key from `bytes`; `left` is what stays unread.
 std::optional<std::string> key_of(const std::string& bytes, std::string* left = nullptr) {
     std::size_t at = 0;
-    auto key = screen::read_terminal_key([&](int) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1; });
+    auto key = outputs::read_terminal_key([&](int) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1; });
     if (left) *left = bytes.substr(at);
     return key;
 }
@@ -27,7 +27,7 @@ std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 Frame blank_frame() {
     Frame f;
-    f.palette = screen::vga_default_palette();
+    f.palette = display::to_8bit(display::vga_default_palette());
     return f;
 }
 
@@ -77,82 +77,82 @@ TEST(TerminalKeys, OnlyOneKeyIsReadAndTheRestStaysUnread) {
 }
 
 TEST(TerminalAnswers, AreToldApartFromTypedKeys) {
-    auto a = screen::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
+    auto a = outputs::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
     EXPECT_TRUE(a.kitty);
     EXPECT_TRUE(a.sixel);
     EXPECT_TRUE(a.answered);
     EXPECT_EQ(a.typed, "");
-    a = screen::parse_terminal_answers("x\x1b[?1;2cy");  // tmux: no sixel, no kitty; keys around it
+    a = outputs::parse_terminal_answers("x\x1b[?1;2cy");  // tmux: no sixel, no kitty; keys around it
     EXPECT_FALSE(a.kitty);
     EXPECT_FALSE(a.sixel);
     EXPECT_TRUE(a.answered);
     EXPECT_EQ(a.typed, "xy");
-    a = screen::parse_terminal_answers("\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?64;44c");
+    a = outputs::parse_terminal_answers("\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?64;44c");
     EXPECT_FALSE(a.kitty);
     EXPECT_FALSE(a.sixel) << "44 is not 4";
-    EXPECT_EQ(screen::choose_terminal_graphics(screen::TerminalGraphics::Auto, a), screen::TerminalGraphics::Blocks);
-    a = screen::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4c");
-    EXPECT_EQ(screen::choose_terminal_graphics(screen::TerminalGraphics::Auto, a), screen::TerminalGraphics::Kitty);
-    EXPECT_EQ(screen::choose_terminal_graphics(screen::TerminalGraphics::Blocks, a), screen::TerminalGraphics::Blocks);
-    a = screen::parse_terminal_answers("\x1b[?62;4c");
-    EXPECT_EQ(screen::choose_terminal_graphics(screen::TerminalGraphics::Auto, a), screen::TerminalGraphics::Sixel);
-    EXPECT_FALSE(screen::parse_terminal_answers("").answered);
+    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Blocks);
+    a = outputs::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4c");
+    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Kitty);
+    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Blocks, a), outputs::TerminalGraphics::Blocks);
+    a = outputs::parse_terminal_answers("\x1b[?62;4c");
+    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Sixel);
+    EXPECT_FALSE(outputs::parse_terminal_answers("").answered);
 }
 
 TEST(BlockLayout, UsesTheSmallestFactorThatFitsAndCentres) {
     const struct {
         int cols, rows;
-        screen::BlockLayout expected;
+        outputs::BlockLayout expected;
     } cases[] = {
         {320, 100, {1, 320, 200, 100, 1, 1}},  {330, 110, {1, 320, 200, 100, 6, 6}},
         {319, 100, {2, 160, 120, 60, 80, 21}}, {200, 60, {2, 160, 120, 60, 21, 1}},
         {80, 24, {5, 64, 48, 24, 9, 1}},       {160, 50, {3, 107, 80, 40, 27, 6}},
     };
     for (const auto& c : cases) {
-        screen::BlockLayout l;
-        ASSERT_TRUE(screen::layout_blocks(c.cols, c.rows, l)) << c.cols << "x" << c.rows;
+        outputs::BlockLayout l;
+        ASSERT_TRUE(outputs::layout_blocks(c.cols, c.rows, l)) << c.cols << "x" << c.rows;
         EXPECT_EQ(l, c.expected) << c.cols << "x" << c.rows;
     }
-    screen::BlockLayout l;
-    EXPECT_FALSE(screen::layout_blocks(10, 4, l));
+    outputs::BlockLayout l;
+    EXPECT_FALSE(outputs::layout_blocks(10, 4, l));
 }
 
 TEST(BlockRenderer, DrawsHalfBlocksAndThenOnlyWhatChanged) {
     Frame f = blank_frame();
     f.pixel(0, 0) = 15;  // white above black in cell (1, 1)
     f.pixel(1, 1) = 4;   // black above red in cell (1, 2)
-    screen::BlockRenderer r({1, 320, 200, 100, 1, 1}, screen::ColourDepth::TrueColour);
-    const std::string first = r.render(f);
+    outputs::BlockRenderer r({1, 320, 200, 100, 1, 1}, outputs::ColourDepth::TrueColour);
+    const std::string first = r.render(f.view());
     const std::string start = "\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x96\x80"
                               "\x1b[38;2;0;0;0;48;2;170;0;0m\xe2\x96\x80"
                               "\x1b[48;2;0;0;0m\xe2\x96\x80\xe2\x96\x80";
     EXPECT_EQ(first.substr(0, start.size()), start);
-    EXPECT_EQ(r.render(f), "") << "an unchanged frame sends nothing";
+    EXPECT_EQ(r.render(f.view()), "") << "an unchanged frame sends nothing";
     f.pixel(319, 199) = 14;
-    EXPECT_EQ(r.render(f), "\x1b[100;320H\x1b[38;2;0;0;0;48;2;255;255;85m\xe2\x96\x80");
+    EXPECT_EQ(r.render(f.view()), "\x1b[100;320H\x1b[38;2;0;0;0;48;2;255;255;85m\xe2\x96\x80");
 }
 
 TEST(BlockRenderer, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
     Frame f = blank_frame();
     f.pixel(7, 9) = 8;  // one dark grey star
-    screen::BlockRenderer r({4, 80, 60, 30, 1, 1}, screen::ColourDepth::Palette256);
-    r.render(f);
+    outputs::BlockRenderer r({4, 80, 60, 30, 1, 1}, outputs::ColourDepth::Palette256);
+    r.render(f.view());
     Frame g = f;
     g.pixel(7, 9) = 0;
     g.pixel(8, 9) = 8;  // the star moves into the next cell column
-    const std::string change = r.render(g);
+    const std::string change = r.render(g.view());
     EXPECT_EQ(change, "\x1b[2;2H\x1b[38;5;16;48;5;16m\xe2\x96\x80\x1b[38;5;240m\xe2\x96\x80")
         << testing::PrintToString(change);
-    EXPECT_EQ(screen::nearest_xterm_256(0, 0, 0), 16);
-    EXPECT_EQ(screen::nearest_xterm_256(255, 255, 255), 231);
-    EXPECT_EQ(screen::nearest_xterm_256(85, 85, 85), 240);
-    EXPECT_EQ(screen::nearest_xterm_256(255, 0, 0), 196);
+    EXPECT_EQ(outputs::nearest_xterm_256(0, 0, 0), 16);
+    EXPECT_EQ(outputs::nearest_xterm_256(255, 255, 255), 231);
+    EXPECT_EQ(outputs::nearest_xterm_256(85, 85, 85), 240);
+    EXPECT_EQ(outputs::nearest_xterm_256(255, 0, 0), 196);
 }
 
 TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     Frame f = blank_frame();
     for (int i = 0; i < 320 * 200; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256);
-    std::string sixel = screen::sixel_image(f, 320, 200);
+    std::string sixel = outputs::sixel_image(f.view(), 320, 200);
     ASSERT_FALSE(sixel.empty());
     unsigned char* pixels = nullptr;
     unsigned char* palette = nullptr;
@@ -165,9 +165,9 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
         // Sixel keeps colours as percentages; compare each pixel's colour within that rounding.
         const auto want = f.palette[f.pixels[static_cast<std::size_t>(i)]];
         const unsigned char* got = &palette[3 * pixels[i]];
-        ASSERT_LE(std::abs(got[0] - screen::dac_to_8bit(want.r)), 2) << i;
-        ASSERT_LE(std::abs(got[1] - screen::dac_to_8bit(want.g)), 2) << i;
-        ASSERT_LE(std::abs(got[2] - screen::dac_to_8bit(want.b)), 2) << i;
+        ASSERT_LE(std::abs(got[0] - want.r), 2) << i;
+        ASSERT_LE(std::abs(got[1] - want.g), 2) << i;
+        ASSERT_LE(std::abs(got[2] - want.b), 2) << i;
     }
     std::free(pixels);
     std::free(palette);
@@ -176,7 +176,7 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
 TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
     Frame f = blank_frame();
     f.pixel(100, 50) = 200;
-    const std::string image = screen::kitty_image(f, 80, 30);
+    const std::string image = outputs::kitty_image(f.view(), 80, 30);
     EXPECT_EQ(image.rfind("\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,c=80,r=30,m=", 0), 0u);
     // Undo the chunks and the base64 and read the PNG back.
     std::string data;
@@ -194,5 +194,5 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
-    EXPECT_EQ(png, screen::indexed_png_bytes(f));
+    EXPECT_EQ(png, outputs::indexed_png_bytes(f.view()));
 }

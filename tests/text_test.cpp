@@ -1,7 +1,7 @@
 // Text on both screens: the cursor, printing, colours, and the checks on their ranges.
 #include "fixture.hpp"
-#include "screen/failure.hpp"
-#include "screen/font8x8.hpp"
+#include "services/failure.hpp"
+#include "services/display/font8x8.hpp"
 
 namespace {
 
@@ -21,15 +21,15 @@ protected:
     }
     std::string row_text(int row) {
         std::string s;
-        for (int c = 1; c <= display().text_columns; ++c) s += static_cast<char>(display().cell(row, c).ch);
+        for (int c = 1; c <= display().text.columns; ++c) s += static_cast<char>(display().text.cell(row, c).ch);
         return s;
     }
 };
 
-screen::Site failure_site(void (*f)()) {
+services::Site failure_site(void (*f)()) {
     try {
         f();
-    } catch (const screen::Failure& e) {
+    } catch (const services::Failure& e) {
         EXPECT_STREQ(e.what(), "Illegal function call");
         return e.site;
     }
@@ -42,7 +42,7 @@ screen::Site failure_site(void (*f)()) {
 TEST_F(Text, GraphicsPrintDrawsTheGlyphInTheTextColourOverTheWholeCell) {
     enter_graphics();
     EXPECT_EQ(display().foreground, 15);
-    Screen::draw(8 * 4, 8 * 2, 8 * 4 + 7, 8 * 2 + 7, 9, screen::Shape::FilledBox);  // something under the cell
+    Screen::draw(8 * 4, 8 * 2, 8 * 4 + 7, 8 * 2 + 7, 9, Screen::Shape::FilledBox);  // something under the cell
     Screen::move_cursor(3, 5);
     Screen::set_colour(7);
     Screen::print("A", false);
@@ -55,15 +55,15 @@ TEST_F(Text, GraphicsPrintDrawsTheGlyphInTheTextColourOverTheWholeCell) {
               "77..77..\n"
               "77..77..\n"
               "........\n");
-    EXPECT_EQ(display().cursor_row, 3);
-    EXPECT_EQ(display().cursor_column, 6);
+    EXPECT_EQ(display().text.cursor_row, 3);
+    EXPECT_EQ(display().text.cursor_column, 6);
 }
 
 TEST_F(Text, AnEmptyTextDrawsNothingAndLeavesTheCursor) {
     enter_graphics();
     Screen::move_cursor(20, 21);
     Screen::print("", false);
-    EXPECT_EQ(display().cursor_column, 21);
+    EXPECT_EQ(display().text.cursor_column, 21);
     for (auto p : display().frame.pixels) ASSERT_EQ(p, 0);
 }
 
@@ -71,20 +71,20 @@ TEST_F(Text, FortyCharactersFillTheRowAndTheCursorWaitsInTheLastColumn) {
     enter_graphics();
     Screen::move_cursor(20, 1);
     Screen::print(std::string(40, 'X'), false);
-    EXPECT_EQ(display().cursor_row, 20);
-    EXPECT_EQ(display().cursor_column, 40);
+    EXPECT_EQ(display().text.cursor_row, 20);
+    EXPECT_EQ(display().text.cursor_column, 40);
     EXPECT_NE(cell_art(20, 40), cell_art(21, 1));
     std::string blank_cell;
     for (int i = 0; i < 8; ++i) blank_cell += "........\n";
     EXPECT_EQ(cell_art(21, 1), blank_cell);
     // The next character goes to the next row.
     Screen::print("Y", false);
-    EXPECT_EQ(display().cursor_row, 21);
-    EXPECT_EQ(display().cursor_column, 2);
+    EXPECT_EQ(display().text.cursor_row, 21);
+    EXPECT_EQ(display().text.cursor_column, 2);
 }
 
 TEST_F(Text, ATextLongerThanTheRestOfTheRowStartsOnTheNextRow) {
-    Screen::set_mode(screen::ScreenMode::Text);
+    Screen::set_mode(Screen::ScreenMode::Text);
     Screen::set_text_size(80, 25);
     Screen::move_cursor(1, 75);
     Screen::print("0123456789", false);
@@ -93,35 +93,35 @@ TEST_F(Text, ATextLongerThanTheRestOfTheRowStartsOnTheNextRow) {
 }
 
 TEST_F(Text, LineEndsMoveToTheNextRowAndScrollAtTheBottom) {
-    Screen::set_mode(screen::ScreenMode::Text);
+    Screen::set_mode(Screen::ScreenMode::Text);
     Screen::set_text_size(80, 25);
     Screen::print("top", true);
-    EXPECT_EQ(display().cursor_row, 2);
-    EXPECT_EQ(display().cursor_column, 1);
+    EXPECT_EQ(display().text.cursor_row, 2);
+    EXPECT_EQ(display().text.cursor_column, 1);
     Screen::move_cursor(25, 1);
     Screen::print("bottom", true);
-    EXPECT_EQ(display().cursor_row, 25);
+    EXPECT_EQ(display().text.cursor_row, 25);
     EXPECT_EQ(row_text(24).substr(0, 6), "bottom");
     EXPECT_EQ(row_text(25), std::string(80, ' '));
 }
 
 TEST_F(Text, ModesKeepTheirColumnsUntilTheTextSizeChanges) {
-    EXPECT_EQ(display().text_columns, 80);  // the DOS prompt's screen
+    EXPECT_EQ(display().text.columns, 80);  // the DOS prompt's screen
     enter_graphics();
-    EXPECT_EQ(display().text_columns, 40);
-    Screen::set_mode(screen::ScreenMode::Text);
-    EXPECT_EQ(display().text_columns, 40);
+    EXPECT_EQ(display().text.columns, 40);
+    Screen::set_mode(Screen::ScreenMode::Text);
+    EXPECT_EQ(display().text.columns, 40);
     Screen::print("x", false);
     Screen::set_text_size(80, 25);
-    EXPECT_EQ(display().text_columns, 80);
-    EXPECT_EQ(display().cell(1, 1).ch, ' ');  // the switch cleared the screen
+    EXPECT_EQ(display().text.columns, 80);
+    EXPECT_EQ(display().text.cell(1, 1).ch, ' ');  // the switch cleared the screen
     Screen::print("y", false);
     Screen::set_text_size(80, 25);  // the size already set: nothing happens
-    EXPECT_EQ(display().cell(1, 1).ch, 'y');
+    EXPECT_EQ(display().text.cell(1, 1).ch, 'y');
 }
 
 TEST_F(Text, OutOfRangeCallsAreIllegalFunctionCalls) {
-    using screen::Site;
+    using services::Site;
     enter_graphics();
     EXPECT_EQ(failure_site([] { Screen::move_cursor(0, 1); }), Site::MoveCursorRow);
     EXPECT_EQ(failure_site([] { Screen::move_cursor(26, 1); }), Site::MoveCursorRow);
@@ -132,11 +132,11 @@ TEST_F(Text, OutOfRangeCallsAreIllegalFunctionCalls) {
     EXPECT_EQ(failure_site([] { Screen::set_colour(-1); }), Site::SetColourForeground);
     EXPECT_EQ(failure_site([] { Screen::set_colour(7, 0); }), Site::SetColourBackground);
     EXPECT_EQ(failure_site([] { Screen::set_text_size(80, 25); }), Site::SetTextSizeUnsupported);
-    EXPECT_EQ(failure_site([] { Screen::set_mode(static_cast<screen::ScreenMode>(9)); }), Site::SetModeUnknown);
+    EXPECT_EQ(failure_site([] { Screen::set_mode(static_cast<Screen::ScreenMode>(9)); }), Site::SetModeUnknown);
     Screen::move_cursor(25, 40);
     Screen::set_colour(255);
 
-    Screen::set_mode(screen::ScreenMode::Text);
+    Screen::set_mode(Screen::ScreenMode::Text);
     Screen::set_text_size(80, 25);
     Screen::move_cursor(25, 80);
     Screen::set_colour(31, 15);
@@ -147,18 +147,18 @@ TEST_F(Text, OutOfRangeCallsAreIllegalFunctionCalls) {
     EXPECT_EQ(failure_site([] { Screen::set_text_size(80, 50); }), Site::SetTextSizeUnsupported);
 }
 
-TEST_F(Text, TheGraphicsModeFailsWhenNoPresenterCanShowIt) {
-    struct NoGraphics final : screen::Presenter {
-        std::string open(const screen::Display&) override { return "no display here"; }
-        void present(const screen::Display&, screen::KeyBuffer&) override {}
-        void close(const screen::Display&) override {}
+TEST_F(Text, TheGraphicsModeFailsWhenNoOutputCanShowIt) {
+    struct NoGraphics final : outputs::Output {
+        std::string open() override { return "no display here"; }
+        outputs::Event present(const display::Picture&, display::KeyBuffer&) override { return outputs::Event::None; }
+        void close(const display::Picture&) override {}
     } none;
-    screen::PlatformSettings settings;
-    settings.presenter = &none;
-    screen::configure_platform(settings);
+    machine::Settings settings;
+    settings.shows = &none;
+    machine::boot(settings);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(failure_site([] { Screen::set_mode(screen::ScreenMode::Graphics320x200); }),
-              screen::Site::SetModeNoGraphics);
+    EXPECT_EQ(failure_site([] { Screen::set_mode(Screen::ScreenMode::Graphics320x200); }),
+              services::Site::SetModeNoGraphics);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "starlit-advert: no display here\n");
-    EXPECT_EQ(display().mode, screen::ScreenMode::Text);
+    EXPECT_EQ(display().mode, display::Mode::Text);
 }

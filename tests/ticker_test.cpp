@@ -2,8 +2,8 @@
 #include <map>
 
 #include "fixture.hpp"
-#include "screen/failure.hpp"
-#include "screen/font8x8.hpp"
+#include "services/failure.hpp"
+#include "services/display/font8x8.hpp"
 
 using advert::state;
 
@@ -24,7 +24,7 @@ protected:
     int centred_column(const std::string& text) {
         advert::centre_text(20, text);
         const auto& d = display();
-        return d.wrap_pending ? 41 - static_cast<int>(text.size()) : d.cursor_column - static_cast<int>(text.size());
+        return d.wrap_pending ? 41 - static_cast<int>(text.size()) : d.text.cursor_column - static_cast<int>(text.size());
     }
     // Whether row 20 shows exactly `text` from `column` in colour 7, and index 0 elsewhere.
     ::testing::AssertionResult row_20_shows(const std::string& text, int column) {
@@ -33,7 +33,7 @@ protected:
             const auto ch = inside ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]) : ' ';
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {
-                    const bool set = screen::font8x8_row(ch, y) & (0x80 >> x);
+                    const bool set = display::font8x8_row(ch, y) & (0x80 >> x);
                     const int got = display().pixel(8 * (c - 1) + x, 152 + y);
                     if (got != (set ? 7 : 0)) {
                         return ::testing::AssertionFailure()
@@ -78,7 +78,7 @@ TEST_F(Ticker, CentringRoundsHalfColumnsToEven) {
         EXPECT_EQ(centred_column(std::string(static_cast<std::size_t>(length), 'x')), column) << length;
     }
     // Forty characters fill the row: no wrap and no scroll.
-    EXPECT_EQ(display().cursor_row, 20);
+    EXPECT_EQ(display().text.cursor_row, 20);
 }
 
 TEST_F(Ticker, ATextLongerThanFortyCharactersIsAnIllegalFunctionCall) {
@@ -86,9 +86,9 @@ TEST_F(Ticker, ATextLongerThanFortyCharactersIsAnIllegalFunctionCall) {
         try {
             advert::centre_text(20, std::string(length, 'x'));
             ADD_FAILURE() << length << " characters were printed";
-        } catch (const screen::Failure& f) {
+        } catch (const services::Failure& f) {
             EXPECT_STREQ(f.what(), "Illegal function call");
-            EXPECT_EQ(f.site, screen::Site::MoveCursorColumn);
+            EXPECT_EQ(f.site, services::Site::MoveCursorColumn);
         }
     }
 }
@@ -154,7 +154,7 @@ TEST_F(Ticker, TheMessageIsWholeAtTheEndOfEveryFrameWhateverTheStarsDid) {
             const auto ch = static_cast<std::uint8_t>(m[static_cast<std::size_t>(c - column)]);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
-                    const bool set = screen::font8x8_row(ch, y) & (0x80 >> x);
+                    const bool set = display::font8x8_row(ch, y) & (0x80 >> x);
                     ASSERT_EQ(display().pixel(8 * (c - 1) + x, 152 + y), set ? 7 : 0) << "frame " << state.frame;
                 }
         }
@@ -163,5 +163,5 @@ TEST_F(Ticker, TheMessageIsWholeAtTheEndOfEveryFrameWhateverTheStarsDid) {
 
 TEST_F(Ticker, TakingPastTheSentinelIsAFailure) {
     state.messages_taken = 18;
-    EXPECT_THROW(advert::MessageList::take_next(), screen::Failure);
+    EXPECT_THROW(advert::MessageList::take_next(), services::Failure);
 }

@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "screen/window_presenter.hpp"
+#include "outputs/window/window_output.hpp"
 
 namespace {
 
@@ -50,25 +50,25 @@ TEST(WindowKeys, KeyEventsGiveTheBiosKeyTexts) {
         {SDLK_PRINTSCREEN, KMOD_NONE, {""}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(screen::key_texts_of(key_down(c.sym, c.mod)), c.expected) << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(outputs::key_texts_of(key_down(c.sym, c.mod)), c.expected) << SDL_GetKeyName(c.sym);
     }
 }
 
 TEST(WindowKeys, TextInputGivesCodePage437Characters) {
-    EXPECT_EQ(screen::key_texts_of(text_input("a")), Keys{"a"});
-    EXPECT_EQ(screen::key_texts_of(text_input(" ")), Keys{" "});
-    EXPECT_EQ(screen::key_texts_of(text_input("\xc3\xa9")), Keys{"\x82"});   // é
-    EXPECT_EQ(screen::key_texts_of(text_input("\xe2\x96\x91")), Keys{"\xb0"});  // ░
-    EXPECT_EQ(screen::key_texts_of(text_input("\xe2\x82\xac")), Keys{""});  // € is not in code page 437
-    EXPECT_EQ(screen::key_texts_of(text_input("ab")), (Keys{"a", "b"}));
-    EXPECT_EQ(screen::key_texts_of(text_input("\xc3")), Keys{""});  // cut short
+    EXPECT_EQ(outputs::key_texts_of(text_input("a")), Keys{"a"});
+    EXPECT_EQ(outputs::key_texts_of(text_input(" ")), Keys{" "});
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xc3\xa9")), Keys{"\x82"});   // é
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xe2\x96\x91")), Keys{"\xb0"});  // ░
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xe2\x82\xac")), Keys{""});  // € is not in code page 437
+    EXPECT_EQ(outputs::key_texts_of(text_input("ab")), (Keys{"a", "b"}));
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xc3")), Keys{""});  // cut short
 }
 
 TEST(WindowKeys, OtherEventsAreNoKeys) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    EXPECT_TRUE(screen::key_texts_of(e).empty());
+    EXPECT_TRUE(outputs::key_texts_of(e).empty());
     e.type = SDL_KEYUP;
     e.key.keysym.sym = SDLK_a;
-    EXPECT_TRUE(screen::key_texts_of(e).empty());
+    EXPECT_TRUE(outputs::key_texts_of(e).empty());
 }

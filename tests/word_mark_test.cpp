@@ -8,7 +8,7 @@
 
 using advert::Primitive;
 using advert::state;
-using screen::Shape;
+using Screen::Shape;
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
         advert::start_up();
     }
     // The word mark alone on a blank screen, with the current base colour.
-    screen::Frame alone() {
+    display::Frame alone() {
         const auto saved = display().frame;
         display().frame.pixels.fill(0);
         advert::draw_word_mark();

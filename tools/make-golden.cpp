@@ -6,7 +6,7 @@
 #include <string>
 
 #include "golden.hpp"
-#include "screen/png_image.hpp"
+#include "outputs/files/png.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     table << "# frame hash: the advert with the clock reading " << golden::seed << ", made by tools/make-golden.cpp\n";
     for (const auto& [frame, pixels] : golden::capture()) {
         table << frame << " " << golden::hash_text(golden::hash(pixels)) << "\n";
-        if (const auto why = screen::write_indexed_png(dir + "/" + golden::png_name(frame), pixels); !why.empty()) {
+        if (const auto why = outputs::write_indexed_png(dir + "/" + golden::png_name(frame), pixels.view()); !why.empty()) {
             std::fprintf(stderr, "starlit-make-golden: %s\n", why.c_str());
             return 1;
         }

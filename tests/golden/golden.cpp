@@ -3,29 +3,25 @@
 #include <cstdio>
 
 #include "advert/advert.hpp"
-#include "screen/frame_tap.hpp"
-#include "screen/platform.hpp"
-#include "screen/text_console.hpp"
+#include "frame_tap.hpp"
+#include "headless.hpp"
+#include "machine/machine.hpp"
 
 namespace golden {
 
-std::map<long long, screen::Frame> capture() {
-    screen::NullPresenter none;
-    screen::FrameTap tap({std::begin(frames), std::end(frames)});
-    screen::set_text_console(nullptr, {});
-    screen::configure_platform(
-        screen::headless_settings(&none, static_cast<screen::Number>(seed), {&tap}, frames[std::size(frames) - 1]));
-    advert::reset_state();
+std::map<long long, display::StillPicture> capture() {
+    starlit_test::FrameTap tap({std::begin(frames), std::end(frames)});
+    starlit_test::boot_headless(static_cast<float>(seed), {&tap}, frames[std::size(frames) - 1]);
     advert::main_program();
-    screen::configure_platform({});
+    machine::boot({});
     return tap.frames();
 }
 
-std::uint64_t hash(const screen::Frame& frame) {
+std::uint64_t hash(const display::StillPicture& frame) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     auto mix = [&h](std::uint8_t byte) { h = (h ^ byte) * 0x100000001b3ull; };
     for (auto p : frame.pixels) mix(p);
-    for (auto c : frame.palette) mix(c.r), mix(c.g), mix(c.b);
+    for (auto c : frame.palette) mix(display::dac_from_8bit(c.r)), mix(display::dac_from_8bit(c.g)), mix(display::dac_from_8bit(c.b));
     return h;
 }
 

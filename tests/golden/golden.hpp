@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "screen/display.hpp"
+#include "services/display/picture.hpp"
 
 namespace golden {
 
@@ -14,10 +14,10 @@ inline constexpr long long frames[] = {1, 14, 15, 200, 201, 399, 400, 3120, 3121
 
 // Runs the advert as the program does (no display, unpaced, the clock reading `seed`, a key after
 // the last wanted frame) and returns the wanted frames.
-std::map<long long, screen::Frame> capture();
+std::map<long long, display::StillPicture> capture();
 
-// FNV-1a over the indices and then the palette's 6-bit values.
-std::uint64_t hash(const screen::Frame& frame);
+// FNV-1a over the indices and then the palette's 6-bit values as the DAC holds them.
+std::uint64_t hash(const display::StillPicture& picture);
 
 std::string hash_text(std::uint64_t hash);
 std::string png_name(long long frame);  // "frame-0200.png"

@@ -1,0 +1,151 @@
+#include "machine/machine.hpp"
+
+#include <csignal>
+#include <cstdio>
+
+#include "machine/pacer.hpp"
+#include "services/display/display.hpp"
+#include "services/display/picture.hpp"
+
+namespace machine {
+namespace {
+
+using display::Picture;
+
+struct Machine {
+    Settings settings;
+    display::KeyBuffer keys;
+    Pacer pacer;
+    long long frames = 0;
+    bool open = false;
+    bool end_key_pressed = false;
+    // The palette in 8-bit colour, converted again only when the display's palette changes.
+    std::array<display::Rgb6, 256> palette_seen{};
+    display::Palette8 palette8{};
+    bool palette_known = false;
+};
+
+Machine& machine() {
+    static Machine m;
+    return m;
+}
+
+volatile std::sig_atomic_t end_requested = 0;
+
+// Outputs in the order they are told of things: the one that shows, then the watchers.
+template <typename F>
+void each_output(F&& f) {
+    auto& s = machine().settings;
+    if (s.shows) f(*s.shows);
+    for (outputs::Output* w : s.watchers) f(*w);
+}
+
+// The display's graphics screen as the outputs see it: made once a frame.
+Picture picture() {
+    auto& m = machine();
+    const display::Frame& frame = display::current().frame;
+    if (!m.palette_known || frame.palette != m.palette_seen) {
+        m.palette_seen = frame.palette;
+        m.palette8 = display::to_8bit(frame.palette);
+        m.palette_known = true;
+    }
+    return {frame.pixels, m.palette8};
+}
+
+}  // namespace
+
+Settings headless(outputs::Output* shows, float clock, std::vector<outputs::Output*> watchers,
+                  std::optional<long long> key_after_frame) {
+    Settings settings;
+    settings.shows = shows;
+    settings.watchers = std::move(watchers);
+    settings.frames_per_second = 0;
+    settings.key_after_frame = key_after_frame;
+    settings.fixed_clock = clock;
+    return settings;
+}
+
+void boot(Settings settings) {
+    close_outputs();
+    auto& m = machine();
+    m.settings = std::move(settings);
+    m.keys.clear();
+    m.pacer = Pacer(m.settings.frames_per_second);
+    m.frames = 0;
+    m.end_key_pressed = false;
+    m.palette_known = false;
+    end_requested = 0;
+    display::current() = display::Display{};
+}
+
+display::KeyBuffer& keyboard_buffer() { return machine().keys; }
+
+long long frames_shown() { return machine().frames; }
+
+void request_end() { end_requested = 1; }
+
+bool open_outputs() {
+    auto& m = machine();
+    if (m.open) return true;
+    if (!m.settings.shows) {
+        std::fputs("starlit-advert: no display was chosen to show the graphics screen\n", stderr);
+        return false;
+    }
+    const std::string why = m.settings.shows->open();
+    if (!why.empty()) {
+        std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
+        return false;
+    }
+    for (outputs::Output* w : m.settings.watchers) {
+        const std::string w_why = w->open();
+        if (!w_why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s\n", w_why.c_str());
+            m.settings.shows->close(picture());
+            return false;
+        }
+    }
+    m.open = true;
+    return true;
+}
+
+void close_outputs() {
+    auto& m = machine();
+    if (!m.open) return;
+    m.open = false;
+    const Picture last = picture();
+    each_output([&](outputs::Output& o) { o.close(last); });
+}
+
+bool outputs_open() { return machine().open; }
+
+void end_frame() {
+    auto& m = machine();
+    if (m.open) {
+        m.pacer.wait();
+        ++m.frames;
+        const Picture shown = picture();
+        each_output([&](outputs::Output& o) {
+            if (o.present(shown, m.keys) == outputs::Event::Closed) request_end();
+        });
+        if (m.settings.key_after_frame && m.frames == *m.settings.key_after_frame) m.keys.push(" ");
+    }
+    // A closed window or a signal ends the animation as a key does, once.
+    if (end_requested && !m.end_key_pressed) {
+        m.end_key_pressed = true;
+        m.keys.push("\x1b");
+    }
+}
+
+void show_text_screen() {
+    const display::TextScreen& text = display::current().text;
+    each_output([&](outputs::Output& o) { o.show_text(text); });
+}
+
+std::optional<float> fixed_clock_reading() { return machine().settings.fixed_clock; }
+
+bool wait_for_key_on_output() {
+    auto& m = machine();
+    return m.open && m.settings.shows && m.settings.shows->wait_for_key();
+}
+
+}  // namespace machine

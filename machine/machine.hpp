@@ -1,0 +1,63 @@
+#pragma once
+// The machine that runs the services: which outputs show the display, how fast frames go, the
+// end of each frame, and the keys and clock readings that options put in place of the user's.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outputs/output.hpp"
+#include "services/display/keyboard_buffer.hpp"
+
+namespace machine {
+
+struct Settings {
+    // The output that shows graphics and takes keys, then those that only watch (recorders,
+    // screenshots, the text console).
+    outputs::Output* shows = nullptr;
+    std::vector<outputs::Output*> watchers;
+    // Frames per second that the end of a frame holds the loop to; 0 runs unpaced.
+    double frames_per_second = 70.0;
+    // When set, a key is pressed after this frame has been shown.
+    std::optional<long long> key_after_frame;
+    // When set, the time of day the clock reports.
+    std::optional<float> fixed_clock;
+};
+
+// Settings for a run that shows nothing and is not paced, with the clock reading `clock`: for
+// tests, benchmarks and the golden frames.
+Settings headless(outputs::Output* shows, float clock, std::vector<outputs::Output*> watchers = {},
+                  std::optional<long long> key_after_frame = {});
+
+// Puts settings in force and empties the display model, the keyboard buffer and the frame count:
+// the state of a machine that has just booted.
+void boot(Settings settings);
+
+display::KeyBuffer& keyboard_buffer();
+
+// The number of frames shown since the machine booted.
+long long frames_shown();
+
+// Safe to call from a signal handler: the next frame's end finds a key, as if one had been pressed.
+void request_end();
+
+// For the services. The display enters the graphics mode: false, after saying why on standard
+// error, when no output can show it.
+bool open_outputs();
+// The display leaves the graphics mode; does nothing when no output is open.
+void close_outputs();
+bool outputs_open();
+
+// The end of a frame (Keyboard::poll): waits until the frame is due, shows it on every output and
+// puts the keys they received, a scripted key or an end request into the keyboard buffer.
+void end_frame();
+
+// The text screen has changed: the outputs that show text show it.
+void show_text_screen();
+
+// The reading that replaces the time of day, if any.
+std::optional<float> fixed_clock_reading();
+
+// For the failure report: waits for a key on an open output; false when there is none.
+bool wait_for_key_on_output();
+
+}  // namespace machine

@@ -1,0 +1,121 @@
+#include "outputs/files/png.hpp"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "outputs/files/atomic_file.hpp"
+#include "outputs/files/screenshot.hpp"
+
+namespace outputs {
+using display::Picture;
+using display::screen_height;
+using display::screen_width;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes the PNG through libpng to a FILE or into a string. Returns false on a libpng error.
+bool encode_png(const Picture& picture, std::FILE* file, std::string* memory) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    if (file) {
+        png_init_io(png, file);
+    } else {
+        png_set_write_fn(
+            png, memory,
+            [](png_structp p, png_bytep data, png_size_t length) {
+                static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+            },
+            [](png_structp) {});
+    }
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const display::Rgb8 c = picture.palette()[static_cast<std::size_t>(i)];
+        colours[i] = {c.r, c.g, c.b};
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < screen_height; ++y) {
+        png_write_row(png, picture.row(y));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::string write_indexed_png(const std::string& path, const Picture& picture) {
+    AtomicFile file(path);
+    if (!file.ok()) return file.error();
+    if (!encode_png(picture, file.stream(), nullptr)) return "cannot write " + path;
+    return file.commit();
+}
+
+std::string indexed_png_bytes(const Picture& picture) {
+    std::string out;
+    encode_png(picture, nullptr, &out);
+    return out;
+}
+
+std::string ScreenshotOutput::finish() const {
+    if (!shown_ || !last_) return {};
+    return write_indexed_png(path_, last_->view());
+}
+
+bool read_indexed_png(const std::string& path, display::StillPicture& picture) {
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    if (!in) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, in.get());
+    png_read_info(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    const bool fits = png_get_image_width(png, info) == screen_width &&
+                      png_get_image_height(png, info) == screen_height &&
+                      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+                      png_get_PLTE(png, info, &colours, &count) && count == 256;
+    if (!fits) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int i = 0; i < 256; ++i) {
+        picture.palette[static_cast<std::size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
+    }
+    for (int y = 0; y < screen_height; ++y) {
+        png_read_row(png, &picture.pixels[static_cast<std::size_t>(y * screen_width)], nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace outputs

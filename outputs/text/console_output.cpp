@@ -1,0 +1,74 @@
+#include "outputs/text/console_output.hpp"
+
+#include "services/display/cp437.hpp"
+
+namespace outputs {
+namespace {
+
+using display::Cell;
+using display::text_rows;
+
+// The text mode's colour numbers run blue, green, cyan, red, magenta, brown/yellow, grey;
+// ANSI's run red, green, yellow, blue, magenta, cyan.
+constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool blank(const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 255) && c.bg == 0; }
+
+std::string sgr(const Cell& c) {
+    std::string s = "\x1b[0";
+    if (c.fg & 16) s += ";5";  // 16 to 31 blink
+    const int fg = c.fg & 15;
+    s += ";" + std::to_string((fg < 8 ? 30 : 90) + ansi_of_pc[fg & 7]);
+    s += ";" + std::to_string(40 + ansi_of_pc[c.bg & 7]);
+    return s + "m";
+}
+
+}  // namespace
+
+std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
+    std::string out;
+    if (style.terminal) out += "\x1b[H\x1b[2J";
+    int last_row = style.terminal ? 0 : d.cursor_row - 1;
+    for (int row = 1; row <= text_rows; ++row) {
+        for (int col = 1; col <= d.columns; ++col) {
+            if (!blank(d.cell(row, col)) && row > last_row) last_row = row;
+        }
+    }
+    for (int row = 1; row <= last_row; ++row) {
+        int first = 0, last = 0;
+        for (int col = 1; col <= d.columns; ++col) {
+            if (blank(d.cell(row, col))) continue;
+            if (!first) first = col;
+            last = col;
+        }
+        if (style.terminal) {
+            if (first) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(first) + "H";
+        } else if (first) {
+            out.append(static_cast<std::size_t>(first - 1), ' ');
+        }
+        std::string current;
+        for (int col = first; first && col <= last; ++col) {
+            const Cell& c = d.cell(row, col);
+            if (style.colour) {
+                const std::string want = sgr(c);
+                if (want != current) out += current = want;
+            }
+            display::append_utf8(out, display::cp437_to_unicode(c.ch));
+        }
+        if (!current.empty()) out += "\x1b[0m";
+        if (!style.terminal && (row < last_row || row < d.cursor_row)) out += "\n";
+    }
+    if (style.terminal) {
+        out += "\x1b[" + std::to_string(d.cursor_row) + ";" + std::to_string(d.cursor_column) + "H";
+    }
+    return out;
+}
+
+void ConsoleOutput::show_text(const TextScreen& text) {
+    if (!out_) return;
+    const std::string bytes = render_text_screen(text, style_);
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+    std::fflush(out_);
+}
+
+}  // namespace outputs

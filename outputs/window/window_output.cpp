@@ -1,0 +1,274 @@
+#include "outputs/window/window_output.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "outputs/fit.hpp"
+#include "services/display/cp437.hpp"
+#include "services/display/keys.hpp"
+
+namespace outputs {
+namespace {
+
+using display::screen_height;
+using display::screen_width;
+using display::StillPicture;
+namespace keys = display::keys;
+
+// The keys that give the same text whatever the modifiers: Enter, Esc, Backspace, the function
+// keys and the cursor block.
+struct KeyText {
+    SDL_Keycode sym;
+    std::string text;
+};
+const std::array<KeyText, 27> fixed_keys = {{
+    {SDLK_RETURN, keys::character(keys::enter)}, {SDLK_KP_ENTER, keys::character(keys::enter)},
+    {SDLK_RETURN2, keys::character(keys::enter)}, {SDLK_ESCAPE, keys::character(keys::escape)},
+    {SDLK_BACKSPACE, keys::character(keys::backspace)},
+    {SDLK_F1, keys::extended(keys::F1)}, {SDLK_F2, keys::extended(keys::F2)}, {SDLK_F3, keys::extended(keys::F3)},
+    {SDLK_F4, keys::extended(keys::F4)}, {SDLK_F5, keys::extended(keys::F5)}, {SDLK_F6, keys::extended(keys::F6)},
+    {SDLK_F7, keys::extended(keys::F7)}, {SDLK_F8, keys::extended(keys::F8)}, {SDLK_F9, keys::extended(keys::F9)},
+    {SDLK_F10, keys::extended(keys::F10)}, {SDLK_F11, keys::extended(keys::F11)}, {SDLK_F12, keys::extended(keys::F12)},
+    {SDLK_HOME, keys::extended(keys::Home)}, {SDLK_UP, keys::extended(keys::Up)},
+    {SDLK_PAGEUP, keys::extended(keys::PageUp)}, {SDLK_LEFT, keys::extended(keys::Left)},
+    {SDLK_RIGHT, keys::extended(keys::Right)}, {SDLK_END, keys::extended(keys::End)},
+    {SDLK_DOWN, keys::extended(keys::Down)}, {SDLK_PAGEDOWN, keys::extended(keys::PageDown)},
+    {SDLK_INSERT, keys::extended(keys::Insert)}, {SDLK_DELETE, keys::extended(keys::Delete)},
+}};
+
+// The keypad without Num Lock is the cursor block; with it, its digits come as text.
+const std::array<KeyText, 10> keypad_keys = {{
+    {SDLK_KP_7, keys::extended(keys::Home)}, {SDLK_KP_8, keys::extended(keys::Up)},
+    {SDLK_KP_9, keys::extended(keys::PageUp)}, {SDLK_KP_4, keys::extended(keys::Left)},
+    {SDLK_KP_6, keys::extended(keys::Right)}, {SDLK_KP_1, keys::extended(keys::End)},
+    {SDLK_KP_2, keys::extended(keys::Down)}, {SDLK_KP_3, keys::extended(keys::PageDown)},
+    {SDLK_KP_0, keys::extended(keys::Insert)}, {SDLK_KP_PERIOD, keys::extended(keys::Delete)},
+}};
+
+// Shift, Ctrl, Alt and the lock keys alone put nothing in the buffer.
+constexpr SDL_Keycode modifier_keys[] = {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT,
+                                         SDLK_LGUI,   SDLK_RGUI,   SDLK_MODE,  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR,
+                                         SDLK_SCROLLLOCK};
+
+template <std::size_t N>
+std::optional<std::string> look_up(const std::array<KeyText, N>& table, SDL_Keycode sym) {
+    for (const KeyText& k : table)
+        if (k.sym == sym) return k.text;
+    return std::nullopt;
+}
+
+std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    const Uint16 mod = key.keysym.mod;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) return keys::control_letter(static_cast<char>(sym));
+    if (sym == SDLK_TAB) return (mod & KMOD_SHIFT) ? keys::extended(keys::ShiftTab) : keys::character(keys::tab);
+    if (auto text = look_up(fixed_keys, sym)) return text;
+    if (!(mod & KMOD_NUM)) {
+        if (auto text = look_up(keypad_keys, sym)) return text;
+    }
+    if (std::find(std::begin(modifier_keys), std::end(modifier_keys), sym) != std::end(modifier_keys)) {
+        return std::nullopt;
+    }
+    // Character keys arrive again as text input; leave them to that event.
+    if (sym >= SDLK_SPACE && sym < SDLK_DELETE) return std::nullopt;
+    if (sym >= SDLK_KP_DIVIDE && sym <= SDLK_KP_PERIOD) return std::nullopt;
+    // Ctrl+Break, and any key the BIOS does not know: taken, with no text.
+    return keys::none();
+}
+
+bool closes_window(const SDL_Event& event) {
+    return event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+}  // namespace
+
+std::vector<std::string> key_texts_of(const SDL_Event& event) {
+    std::vector<std::string> out;
+    if (event.type == SDL_TEXTINPUT) {
+        const auto* p = reinterpret_cast<const unsigned char*>(event.text.text);
+        while (*p) {
+            const int lead = *p++;
+            const auto code = display::decode_utf8(lead, [&p] { return *p ? static_cast<int>(*p++) : -1; });
+            const auto byte = code ? display::unicode_to_cp437(*code) : std::nullopt;
+            out.push_back(byte ? keys::character(*byte) : keys::none());
+        }
+    } else if (event.type == SDL_KEYDOWN) {
+        if (auto key = key_of_keydown(event.key)) out.push_back(*key);
+    }
+    return out;
+}
+
+bool window_display_reachable(std::string* why_not) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) {
+        if (why_not) *why_not = "no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+    }
+    return true;
+}
+
+// The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
+// neighbour. It draws straight into the window's surface and hands the display only the
+// rectangles that changed, so a frame in which a few stars moved costs next to nothing.
+struct WindowOutput::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;            // the window's own, owned by SDL
+    std::array<std::uint32_t, 256> colours{};  // the palette in the surface's pixel format
+    std::optional<StillPicture> shown;         // what the window shows now
+    bool needs_redraw = true;                  // resized or exposed: draw everything
+    SDL_Rect picture{};                        // where the 4:3 picture lies in the window
+    std::vector<int> column_of;                // for each window column of the picture, its screen column
+    std::vector<int> row_of;                   // for each window row of the picture, its screen row
+    std::array<int, screen_width + 1> first_column{};  // window column where each screen column starts
+    std::array<int, screen_height + 1> first_row{};
+
+    bool attach_surface() {
+        surface = SDL_GetWindowSurface(window);
+        if (!surface || surface->format->BytesPerPixel != 4) return false;
+        const Area fit = fit_4_3(surface->w, surface->h);
+        picture = {fit.left, fit.top, fit.width, fit.height};
+        column_of.resize(static_cast<std::size_t>(picture.w));
+        row_of.resize(static_cast<std::size_t>(picture.h));
+        for (int x = 0; x < picture.w; ++x) column_of[static_cast<std::size_t>(x)] = x * screen_width / picture.w;
+        for (int y = 0; y < picture.h; ++y) row_of[static_cast<std::size_t>(y)] = y * screen_height / picture.h;
+        for (int c = 0; c <= screen_width; ++c) first_column[static_cast<std::size_t>(c)] = (c * picture.w + screen_width - 1) / screen_width;
+        for (int r = 0; r <= screen_height; ++r) first_row[static_cast<std::size_t>(r)] = (r * picture.h + screen_height - 1) / screen_height;
+        needs_redraw = true;
+        return true;
+    }
+
+    // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
+    // window rectangle painted.
+    SDL_Rect paint(const Picture& frame, int left, int right, int top, int bottom) {
+        const int x0 = first_column[static_cast<std::size_t>(left)], x1 = first_column[static_cast<std::size_t>(right)];
+        const int y0 = first_row[static_cast<std::size_t>(top)], y1 = first_row[static_cast<std::size_t>(bottom)];
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        for (int y = y0; y < y1; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(base + (picture.y + y) * surface->pitch) + picture.x;
+            const std::uint8_t* src = frame.row(row_of[static_cast<std::size_t>(y)]);
+            for (int x = x0; x < x1; ++x) out[x] = colours[src[column_of[static_cast<std::size_t>(x)]]];
+        }
+        return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
+    }
+
+    // The palette in the surface's format, when it is not what the window shows already.
+    bool map_palette(const Picture& frame) {
+        if (shown && shown->palette == frame.palette()) return false;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const display::Rgb8 c = frame.palette()[i];
+            colours[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+        }
+        return true;
+    }
+
+    // Runs of changed rows, each painted across the columns that changed in it.
+    void paint_changes(const Picture& frame, std::vector<SDL_Rect>& rects) {
+        int run_top = -1, run_left = screen_width, run_right = -1;
+        for (int y = 0; y <= screen_height; ++y) {
+            const display::RowChange row =
+                y < screen_height ? display::row_change(frame.row(y), shown->view().row(y)) : display::RowChange{0, -1};
+            if (row.changed()) {
+                if (run_top < 0) run_top = y;
+                run_left = std::min(run_left, row.left);
+                run_right = std::max(run_right, row.right);
+            } else if (run_top >= 0) {
+                rects.push_back(paint(frame, run_left, run_right + 1, run_top, y));
+                run_top = -1, run_left = screen_width, run_right = -1;
+            }
+        }
+    }
+};
+
+WindowOutput::WindowOutput(WindowOptions options) : options_(options) {}
+
+WindowOutput::~WindowOutput() {
+    if (impl_) close(StillPicture{}.view());
+}
+
+std::string WindowOutput::open() {
+    std::string why;
+    if (!window_display_reachable(&why)) return why + ": start it from a desktop session, or use --display none";
+    // The program handles SIGINT and SIGTERM itself, for every output alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
+    }
+    // With no display SDL quietly falls back to drawing off screen: that is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return "no display is reachable (SDL found only its off-screen driver): use --display none";
+    }
+    impl_ = std::make_unique<Impl>();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     320 * options_.scale, 240 * options_.scale, flags);
+    if (!impl_->window || !impl_->attach_surface()) {
+        std::string error = std::string("cannot open a window: ") + SDL_GetError();
+        close(StillPicture{}.view());
+        return error + "; use --display none to run without one";
+    }
+    SDL_SetWindowMinimumSize(impl_->window, 320, 240);
+    SDL_StartTextInput();
+    return {};
+}
+
+Event WindowOutput::present(const Picture& picture, KeyBuffer& keys) {
+    if (!impl_) return Event::None;
+    auto& im = *impl_;
+    Event result = Event::None;
+    SDL_Event event;
+    bool resized = false;
+    while (SDL_PollEvent(&event)) {
+        if (closes_window(event)) {
+            result = Event::Closed;
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+            im.needs_redraw = true;
+        }
+        for (auto& key : key_texts_of(event)) keys.push(std::move(key));
+    }
+    if (resized && !im.attach_surface()) return result;
+    std::vector<SDL_Rect> rects;
+    if (im.map_palette(picture) || im.needs_redraw || !im.shown) {
+        SDL_FillRect(im.surface, nullptr, SDL_MapRGB(im.surface->format, 0, 0, 0));
+        im.paint(picture, 0, screen_width, 0, screen_height);
+        rects.push_back({0, 0, im.surface->w, im.surface->h});
+    } else {
+        im.paint_changes(picture, rects);
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
+    im.shown.emplace(picture);
+    im.needs_redraw = false;
+    return result;
+}
+
+void WindowOutput::close(const Picture&) {
+    if (!impl_) return;
+    SDL_StopTextInput();
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    impl_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowOutput::wait_for_key() {
+    if (!impl_) return false;
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == SDL_KEYDOWN || closes_window(event)) return true;
+    }
+    return true;
+}
+
+}  // namespace outputs

@@ -1,0 +1,43 @@
+#pragma once
+// The window output: the 320x200 screen in a desktop window (SDL2), shaped 4:3 as on a VGA
+// monitor, where each pixel of the 320x200 mode is 1.2 times as tall as it is wide.
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "outputs/output.hpp"
+
+union SDL_Event;
+
+namespace outputs {
+
+struct WindowOptions {
+    int scale = 3;  // the window is 320 x scale by 240 x scale
+    bool fullscreen = false;
+};
+
+class WindowOutput final : public Output {
+public:
+    explicit WindowOutput(WindowOptions options);
+    ~WindowOutput() override;
+    std::string open() override;
+    Event present(const Picture& picture, KeyBuffer& keys) override;
+    void close(const Picture& last) override;
+    bool wait_for_key() override;
+
+private:
+    struct Impl;
+    WindowOptions options_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The key texts one SDL event puts in the keyboard buffer: characters come from text input
+// events (one key each), every other key from key events; the empty text for a key the BIOS
+// takes without a text (Ctrl+Break, unknown keys); nothing for Shift, Ctrl or Alt alone, for the
+// key events of character keys and for events that are no key.
+std::vector<std::string> key_texts_of(const SDL_Event& event);
+
+// Whether a display can be reached (a real SDL video driver, not the offscreen fallback).
+bool window_display_reachable(std::string* why_not);
+
+}  // namespace outputs

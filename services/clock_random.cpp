@@ -1,0 +1,49 @@
+// Clock and Random: the DOS time of day and the runtime's random numbers.
+#include <bit>
+#include <chrono>
+#include <ctime>
+
+#include "machine/machine.hpp"
+#include "services/services.hpp"
+
+namespace Clock {
+
+services::Number seconds_since_midnight() {
+    if (const auto fixed = machine::fixed_clock_reading()) return *fixed;
+    // The DOS clock counts hundredths of a second in local time.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto since_second = now - std::chrono::system_clock::from_time_t(t);
+    const long hundredths = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
+    const long whole = (local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec;
+    return static_cast<services::Number>(whole) + static_cast<services::Number>(hundredths) / 100.0f;
+}
+
+}  // namespace Clock
+
+namespace Random {
+namespace {
+
+// SplitMix64: small, fast, and the same sequence on every compiler and platform.
+std::uint64_t state = 0;
+
+std::uint64_t next64() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+// Every bit of the double counts: seeds that differ in the last bit start different sequences.
+void seed(double value) { state = std::bit_cast<std::uint64_t>(value); }
+
+services::Number next() {
+    // The top 24 bits: a multiple of 2^-24 from 0 up to, not including, 1; exact in a single.
+    return static_cast<services::Number>(next64() >> 40) * 0x1p-24f;
+}
+
+}  // namespace Random

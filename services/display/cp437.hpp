@@ -1,0 +1,27 @@
+#pragma once
+// Code page 437, the PC character set, and Unicode.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace display {
+
+// The Unicode character the PC showed for a byte (0 to 31 and 127 as their glyphs: 1 is a
+// smiling face, 127 a house).
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The byte of a Unicode character in code page 437, if it has one (ASCII maps to itself, control
+// characters included).
+std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
+
+// Decodes one UTF-8 character that begins with the byte `lead`, taking its continuation bytes
+// from `next` (which gives -1 when no byte comes). Nothing for an ill-formed character: a stray
+// continuation byte, an impossible lead byte, or a sequence cut short (the byte that broke it
+// is taken with it).
+std::optional<char32_t> decode_utf8(int lead, const std::function<int()>& next);
+
+// Appends a code point as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace display

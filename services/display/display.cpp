@@ -1,0 +1,10 @@
+#include "services/display/display.hpp"
+
+namespace display {
+
+Display& current() {
+    static Display d;
+    return d;
+}
+
+}  // namespace display

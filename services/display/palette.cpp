@@ -1,0 +1,81 @@
+#include <cmath>
+#include <cstring>
+
+#include "services/display/display.hpp"
+#include "services/display/picture.hpp"
+
+namespace display {
+namespace {
+
+// The sixteen EGA colours the VGA BIOS loads first.
+constexpr Rgb6 ega_colours[16] = {
+    {0, 0, 0},   {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},   {42, 21, 0},   {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+
+// Indices 16 to 31: a ramp of greys from black to white.
+constexpr std::uint8_t grey_ramp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+
+// Indices 32 to 247: nine blocks of 24 hues. Each block runs between a low and a high DAC value
+// in five steps: brightness 63, 28 and 16, each at high, medium and low saturation.
+constexpr std::uint8_t hue_steps[9][5] = {
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+};
+
+std::array<Rgb6, 256> make_default_palette() {
+    std::array<Rgb6, 256> p{};  // 248 to 255 stay black
+    for (int i = 0; i < 16; ++i) p[i] = ega_colours[i];
+    for (int i = 0; i < 16; ++i) p[16 + i] = {grey_ramp[i], grey_ramp[i], grey_ramp[i]};
+    int index = 32;
+    for (const auto& s : hue_steps) {
+        const std::uint8_t lo = s[0], hi = s[4];
+        // Round the colour wheel from blue: up toward magenta, red, yellow, green, cyan and back.
+        for (int k = 0; k < 4; ++k) p[index++] = {s[k], lo, hi};      // blue to magenta: red rises
+        for (int k = 0; k < 4; ++k) p[index++] = {hi, lo, s[4 - k]};  // magenta to red: blue falls
+        for (int k = 0; k < 4; ++k) p[index++] = {hi, s[k], lo};      // red to yellow: green rises
+        for (int k = 0; k < 4; ++k) p[index++] = {s[4 - k], hi, lo};  // yellow to green: red falls
+        for (int k = 0; k < 4; ++k) p[index++] = {lo, hi, s[k]};      // green to cyan: blue rises
+        for (int k = 0; k < 4; ++k) p[index++] = {lo, s[4 - k], hi};  // cyan to blue: green falls
+    }
+    return p;
+}
+
+}  // namespace
+
+const std::array<Rgb6, 256>& vga_default_palette() {
+    static const std::array<Rgb6, 256> palette = make_default_palette();
+    return palette;
+}
+
+std::uint8_t dac_to_8bit(std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::lround(v * 255.0 / 63.0));
+}
+
+std::uint8_t dac_from_8bit(std::uint8_t v) { return static_cast<std::uint8_t>((v * 63 + 127) / 255); }
+
+Palette8 to_8bit(const std::array<Rgb6, 256>& palette) {
+    Palette8 out{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        out[i] = {dac_to_8bit(palette[i].r), dac_to_8bit(palette[i].g), dac_to_8bit(palette[i].b)};
+    }
+    return out;
+}
+
+StillPicture still_of(const Frame& frame) {
+    StillPicture still;
+    still.pixels = frame.pixels;
+    still.palette = to_8bit(frame.palette);
+    return still;
+}
+
+RowChange row_change(const std::uint8_t* now, const std::uint8_t* was) {
+    if (std::memcmp(now, was, screen_width) == 0) return {screen_width, -1};
+    int left = 0, right = screen_width - 1;
+    while (now[left] == was[left]) ++left;
+    while (now[right] == was[right]) --right;
+    return {left, right};
+}
+
+}  // namespace display

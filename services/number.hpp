@@ -1,0 +1,45 @@
+#pragma once
+// The advert's arithmetic: every value it keeps is a single-precision number, and where one
+// is passed on as an integer it is rounded the way the original runtime did it.
+#include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace services {
+
+// Every count, position, colour and constant of the advert is a 32-bit IEEE 754 single.
+using Number = float;
+
+// A Number passed on as an integer (a pixel coordinate, a palette index, a text row or column,
+// an array index): rounded to the nearest integer, ties to even, so 2.5 gives 2, 3.5 gives 4 and
+// 10.5 gives 10. A value outside the 32-bit range is the failure "Overflow".
+inline std::int32_t to_int(Number value);
+
+// The integer part toward minus infinity, as taken of the stars' layer bounds.
+std::int32_t floor_of(Number value);
+
+// The exact floor of r x n for a random value r: the product is formed in double precision,
+// which holds it without loss, so floor(r x 200) of an r below 1 never reaches 200.
+std::int32_t floor_of_product(Number r, int n);
+
+// The test for every k-th frame: the frame counter converted to a 32-bit integer leaves no
+// remainder when divided by k.
+bool is_multiple_of(Number frame, int k);
+
+[[noreturn]] void overflow_failure();
+
+// Called for every coordinate and colour of every drawing, so it stays inline. The conversion
+// is the processor's own: to nearest, ties to even (the program never changes the mode).
+inline std::int32_t to_int(Number value) {
+    const double v = value;  // every single is exact in double
+    if (!(v > -2147483648.5 && v < 2147483647.5)) overflow_failure();
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<std::int32_t>(std::lrint(v));
+#endif
+}
+
+}  // namespace services
