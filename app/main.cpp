@@ -37,7 +37,7 @@ std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_term
 std::function<void()> key_wait_for_report() {
     if (!machine::outputs_open() && !::isatty(STDIN_FILENO)) return {};
     return [] {
-        if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key();
+        if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key(machine::end_requested);
     };
 }
 

@@ -30,7 +30,7 @@ Machine& machine() {
     return m;
 }
 
-volatile std::sig_atomic_t end_requested = 0;
+volatile std::sig_atomic_t end_request = 0;
 
 // Outputs in the order they are told of things: the one that shows, then the watchers.
 template <typename F>
@@ -74,7 +74,7 @@ void boot(Settings settings) {
     m.frames = 0;
     m.end_key_pressed = false;
     m.palette_known = false;
-    end_requested = 0;
+    end_request = 0;
     display::current() = display::Display{};
 }
 
@@ -82,7 +82,9 @@ display::KeyBuffer& keyboard_buffer() { return machine().keys; }
 
 long long frames_shown() { return machine().frames; }
 
-void request_end() { end_requested = 1; }
+void request_end() { end_request = 1; }
+
+bool end_requested() { return end_request != 0; }
 
 bool open_outputs() {
     auto& m = machine();
@@ -130,7 +132,7 @@ void end_frame() {
         if (m.settings.key_after_frame && m.frames == *m.settings.key_after_frame) m.keys.push(" ");
     }
     // A closed window or a signal ends the animation as a key does, once.
-    if (end_requested && !m.end_key_pressed) {
+    if (end_request && !m.end_key_pressed) {
         m.end_key_pressed = true;
         m.keys.push("\x1b");
     }
@@ -145,7 +147,7 @@ std::optional<float> fixed_clock_reading() { return machine().settings.fixed_clo
 
 bool wait_for_key_on_output() {
     auto& m = machine();
-    return m.open && m.settings.shows && m.settings.shows->wait_for_key();
+    return m.open && m.settings.shows && m.settings.shows->wait_for_key(end_requested);
 }
 
 }  // namespace machine

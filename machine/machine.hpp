@@ -57,7 +57,11 @@ void show_text_screen();
 // The reading that replaces the time of day, if any.
 std::optional<float> fixed_clock_reading();
 
-// For the failure report: waits for a key on an open output; false when there is none.
+// For the failure report: waits for a key on an open output; false when there is none. An end
+// request (a signal) ends the wait.
 bool wait_for_key_on_output();
+
+// Whether an end was requested (a signal, a closed window).
+bool end_requested();
 
 }  // namespace machine

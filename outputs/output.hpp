@@ -2,6 +2,7 @@
 // An output shows the display somewhere (a window, a terminal, a file, a web page, nowhere) and
 // adds the keys it receives to the keyboard buffer it is handed. It reads only the picture of
 // each frame and, for the text screen, the text cells; it never calls back into the machine.
+#include <functional>
 #include <string>
 
 #include "services/display/display.hpp"
@@ -41,8 +42,12 @@ public:
     virtual void show_text(const TextScreen&) {}
 
     // Called by the failure report while the output is open: waits for a key press and returns
-    // true, or returns false at once when this output has no keyboard.
-    virtual bool wait_for_key() { return false; }
+    // true, or returns false at once when this output has no keyboard. It looks at `stop` at least
+    // every 50 ms and gives up waiting, returning true, once it says so (a signal ended the program).
+    virtual bool wait_for_key(const std::function<bool()>& stop) {
+        (void)stop;
+        return false;
+    }
 };
 
 }  // namespace outputs

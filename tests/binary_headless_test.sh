@@ -3,19 +3,14 @@
 # the failure report when no display can show the graphics screen.
 set -u
 bin=$1
+source "$(dirname "$0")/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-passes=0
-check() {  # check NAME CONDITION...
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 
 # A headless run: exit status 0, the exit screen as plain text, the last frame as an indexed PNG.
-"$bin" --display none --fps 0 --frames 5 --seed 1 --screenshot "$tmp/shot.png" >"$tmp/out" 2>"$tmp/err" </dev/null
+timeout 20 "$bin" --display none --fps 0 --frames 5 --seed 1 --screenshot "$tmp/shot.png" >"$tmp/out" 2>"$tmp/err" </dev/null
 check "headless run exits 0" test $? -eq 0
-printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n' >"$tmp/expected"
+expected_exit_screen >"$tmp/expected"
 check "exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
 check "nothing on standard error" test ! -s "$tmp/err"
 check "screenshot is a PNG" test "$(head -c 8 "$tmp/shot.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
@@ -83,5 +78,4 @@ wait $pid
 check "SIGTERM: status 0" test $? -eq 0
 check "SIGTERM: exit screen" cmp -s "$tmp/out6" "$tmp/expected"
 
-echo "$passes passed, $failures failed"
-test $failures -eq 0
+finish

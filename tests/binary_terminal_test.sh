@@ -4,8 +4,8 @@
 # screen is left, and characters typed after the ending key reach the shell.
 set -u
 bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-command -v tmux >/dev/null || "$here/../tools/install-deps" --test || exit 1
+source "$(dirname "$0")/lib.sh"
+require tmux
 # Each case has a tmux server of its own.
 cases=0
 socket=""
@@ -18,12 +18,6 @@ new_server() {
     sleep 0.3
 }
 trap 'tmux_ kill-server' EXIT
-failures=0
-passes=0
-check() {
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 # Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
 wait_for() {
     for _ in $(seq 50); do
@@ -33,20 +27,14 @@ wait_for() {
     return 1
 }
 
-# Retries a command for up to 5 seconds.
-eventually() {
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# The advert started in the pane: the child of the pane's shell, found by process id, never by name.
+advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
     new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-    tmux_ send-keys "$bin --display terminal $options" Enter
+    tmux_ send-keys "timeout 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     if [ -z "$options" ]; then
@@ -82,7 +70,7 @@ for signal in TERM HUP QUIT; do
     tmux_ send-keys "$bin --display terminal" Enter
     wait_for 1
     sleep 0.3
-    pkill -$signal -f -- "$bin --display terminal"
+    kill -$signal "$(advert_pid)"
     check "SIG$signal: the alternate screen is left" wait_for 0
     check "SIG$signal: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
 done
@@ -92,7 +80,7 @@ new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
 sleep 0.3
-pkill -TSTP -f -- "$bin --display terminal"
+kill -TSTP "$(advert_pid)"
 check "SIGTSTP: the alternate screen is left" wait_for 0
 check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
 tmux_ send-keys "fg" Enter
@@ -116,5 +104,4 @@ check "resized: centred in the new size" grep -q '^     ▀' <<<"$(sed -n 1p <<<
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 
-echo "$passes passed, $failures failed"
-test $failures -eq 0
+finish

@@ -3,17 +3,9 @@
 # advert; status 0 and the exit screen on standard output. Also a screenshot of the window.
 set -u
 bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool import; do
-    command -v $tool >/dev/null || "$here/../tools/install-deps" --test || exit 1
-done
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool import
 tmp=$(mktemp -d)
-failures=0
-passes=0
-check() {
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 
 # Xvfb picks a free display number and tells it on a descriptor.
 exec 3<> <(:)
@@ -23,7 +15,7 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
 export DISPLAY=:$number
 
-"$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
+timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
 window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
 check "window appears with its title" test -n "$window"
@@ -49,10 +41,9 @@ fi
 wait $advert
 status=$?
 check "status 0" test $status -eq 0
-printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n' >"$tmp/expected"
+expected_exit_screen >"$tmp/expected"
 check "exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
 check "nothing on standard error" test ! -s "$tmp/err"
 [ -s "$tmp/err" ] && cat "$tmp/err"
 
-echo "$passes passed, $failures failed"
-test $failures -eq 0
+finish

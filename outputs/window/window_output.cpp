@@ -261,11 +261,12 @@ void WindowOutput::close(const Picture&) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowOutput::wait_for_key() {
+bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
     if (!impl_) return false;
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (!stop()) {
+        if (!SDL_WaitEventTimeout(&event, 50)) continue;
         if (event.type == SDL_KEYDOWN || closes_window(event)) return true;
     }
     return true;

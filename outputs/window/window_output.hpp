@@ -23,7 +23,7 @@ public:
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
-    bool wait_for_key() override;
+    bool wait_for_key(const std::function<bool()>& stop) override;
 
 private:
     struct Impl;
