@@ -1,4 +1,5 @@
 #include "app/options.hpp"
+#include "app/option_ranges.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -33,10 +34,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--scale", o.scale, "Window size: 320 x N by 240 x N pixels")->check(CLI::Range(1, 16));
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen with the window");
     cli.add_option("--fps", o.fps, "Frames a second (the 320x200 mode's 70 by default); 0 runs unpaced")
-        ->check(CLI::Range(0.0, 100000.0));
+        ->check(CLI::Range(0.0, max_fps));
     cli.add_option("--seed", o.seed, "Use this number in place of the time of day that seeds the stars");
     cli.add_option("--frames", o.frames, "Press a key after this frame (1 or more)")
-        ->check(CLI::Range(1LL, 1LL << 40));
+        ->check(CLI::Range(1LL, max_frames));
     cli.add_option("--screenshot", o.screenshot, "Write the last frame as an indexed PNG")->type_name("FILE.png");
     cli.add_option("--record", o.record, "Record the animation as a looping GIF, timed by the advert's own frames")
         ->type_name("FILE.gif");

@@ -70,7 +70,7 @@ void boot(Settings settings) {
     auto& m = machine();
     m.settings = std::move(settings);
     m.keys.clear();
-    m.pacer = Pacer(m.settings.frames_per_second);
+    m.pacer = Pacer(m.settings.frames_per_second, m.settings.sleep);
     m.frames = 0;
     m.end_key_pressed = false;
     m.palette_known = false;
@@ -142,6 +142,8 @@ void show_text_screen() {
     const display::TextScreen& text = display::current().text;
     each_output([&](outputs::Output& o) { o.show_text(text); });
 }
+
+void sleep_for(std::chrono::milliseconds duration) { machine().settings.sleep(Pacer::Clock::now() + duration); }
 
 std::optional<float> fixed_clock_reading() { return machine().settings.fixed_clock; }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The machine that runs the services: which outputs show the display, how fast frames go, the
 // end of each frame, and the keys and clock readings that options put in place of the user's.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "machine/pacer.hpp"
 #include "outputs/output.hpp"
 #include "services/display/keyboard_buffer.hpp"
 
@@ -21,6 +23,9 @@ struct Settings {
     std::optional<long long> key_after_frame;
     // When set, the time of day the clock reports.
     std::optional<float> fixed_clock;
+    // How the machine sleeps (between frames, and in the failure report's pause): the thread
+    // sleeps, or a web page hands the browser its turn.
+    Pacer::Sleep sleep = Pacer::sleep_thread;
 };
 
 // Settings for a run that shows nothing and is not paced, with the clock reading `clock`: for
@@ -53,6 +58,9 @@ void end_frame();
 
 // The text screen has changed: the outputs that show text show it.
 void show_text_screen();
+
+// Sleeps the way the settings say.
+void sleep_for(std::chrono::milliseconds duration);
 
 // The reading that replaces the time of day, if any.
 std::optional<float> fixed_clock_reading();

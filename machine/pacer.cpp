@@ -14,15 +14,22 @@ Pacer::Schedule Pacer::next(Schedule current, double frames_per_second, Clock::t
     return {current.start, current.frame + 1};
 }
 
+void Pacer::sleep_thread(Clock::time_point until) {
+    if (until != due_at_once && Clock::now() < until) std::this_thread::sleep_until(until);
+}
+
 void Pacer::wait() {
-    if (frames_per_second_ <= 0.0) return;
+    if (frames_per_second_ <= 0.0) {
+        sleep_(due_at_once);
+        return;
+    }
     if (!started_) {
         started_ = true;
         schedule_ = {Clock::now(), 1};
+        sleep_(due_at_once);
         return;
     }
-    const auto deadline = due(schedule_, frames_per_second_);
-    if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
+    sleep_(due(schedule_, frames_per_second_));
     schedule_ = next(schedule_, frames_per_second_, Clock::now());
 }
 

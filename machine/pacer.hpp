@@ -10,8 +10,17 @@ class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // How the pacer sleeps until a frame is due. It is called once a frame, also when that time
+    // has passed (and with `due_at_once` when the loop is not paced): the thread's sleep then
+    // returns at once, while a web page's hands the browser a turn now and then, which the page
+    // needs to show frames and take keys.
+    using Sleep = void (*)(Clock::time_point until);
+    static void sleep_thread(Clock::time_point until);
+    static constexpr Clock::time_point due_at_once{};
+
     // 0 frames a second: never waits.
-    explicit Pacer(double frames_per_second = 0.0) : frames_per_second_(frames_per_second) {}
+    explicit Pacer(double frames_per_second = 0.0, Sleep sleep = sleep_thread)
+        : frames_per_second_(frames_per_second), sleep_(sleep) {}
 
     // Sleeps until the next frame is due (the first call returns at once and starts the schedule).
     // Frame k is due at start + k / rate, so a late frame does not delay later ones; a loop that
@@ -32,6 +41,7 @@ public:
 
 private:
     double frames_per_second_;
+    Sleep sleep_;
     Schedule schedule_{};
     bool started_ = false;
 };

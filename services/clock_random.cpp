@@ -1,6 +1,6 @@
 // Clock and Random: the DOS time of day and the runtime's random numbers.
-#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 #include "machine/machine.hpp"
@@ -39,7 +39,8 @@ std::uint64_t next64() {
 }  // namespace
 
 // Every bit of the double counts: seeds that differ in the last bit start different sequences.
-void seed(double value) { state = std::bit_cast<std::uint64_t>(value); }
+// (The builtin behind std::bit_cast, which the web build's C++ library lacks.)
+void seed(double value) { state = __builtin_bit_cast(std::uint64_t, value); }
 
 services::Number next() {
     // The top 24 bits: a multiple of 2^-24 from 0 up to, not including, 1; exact in a single.

@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+
+#include "machine/machine.hpp"
 
 namespace services {
 
@@ -23,7 +24,7 @@ void report_failure(const Failure& failure, const std::function<void()>& wait_fo
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
     if (wait_for_key) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        machine::sleep_for(std::chrono::milliseconds(300));
         wait_for_key();
     }
     std::fputs("\n", stderr);

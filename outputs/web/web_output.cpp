@@ -1,0 +1,111 @@
+#include "outputs/web/web_output.hpp"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+
+#include "outputs/web/page_keys.hpp"
+#include "services/display/cp437.hpp"
+
+// The page's side, in page_library.js.
+extern "C" {
+int starlit_page_open();
+void starlit_page_show_frame(const std::uint8_t* rgba);
+void starlit_page_close_graphics();
+void starlit_page_show_text(const std::int32_t* cells, int columns, int cursor_row, int cursor_column);
+int starlit_page_take_key(char* key, int size);
+void starlit_page_clear_keys();
+int starlit_page_query_value(const char* name, char* value, int size);
+void starlit_page_ended();
+}
+
+namespace outputs {
+namespace {
+
+using display::max_text_columns;
+using display::text_rows;
+
+// The modifier bits starlit_page_take_key returns.
+enum Modifier { Shift = 1, Ctrl = 2, Alt = 4, Meta = 8 };
+
+// The next keydown of the page, or nothing when none waits.
+std::optional<PageKey> take_page_key() {
+    std::array<char, 64> name{};
+    const int modifiers = starlit_page_take_key(name.data(), static_cast<int>(name.size()));
+    if (modifiers < 0) return std::nullopt;
+    return PageKey{name.data(), (modifiers & Shift) != 0, (modifiers & Ctrl) != 0, (modifiers & Alt) != 0,
+                   (modifiers & Meta) != 0};
+}
+
+// The sixteen colours of the text mode as 0xRRGGBB: the first entries of the VGA palette.
+std::array<std::int32_t, 16> text_colours() {
+    const display::Palette8 p = display::to_8bit(display::vga_default_palette());
+    std::array<std::int32_t, 16> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = p[i].r << 16 | p[i].g << 8 | p[i].b;
+    return out;
+}
+
+}  // namespace
+
+std::string WebOutput::open() {
+    if (!starlit_page_open()) return "the page's canvas cannot be drawn on (the browser gave it no 2D context)";
+    return {};
+}
+
+Event WebOutput::present(const Picture& picture, KeyBuffer& keys) {
+    const display::Pixels& pixels = picture.pixels();
+    const display::Palette8& palette = picture.palette();
+    std::uint8_t* out = rgba_.data();
+    for (const std::uint8_t index : pixels) {
+        const display::Rgb8 c = palette[index];
+        *out++ = c.r, *out++ = c.g, *out++ = c.b, *out++ = 255;
+    }
+    starlit_page_show_frame(rgba_.data());
+    while (const auto key = take_page_key()) {
+        if (auto text = key_text_of(*key)) keys.push(std::move(*text));
+    }
+    return Event::None;
+}
+
+void WebOutput::close(const Picture&) { starlit_page_close_graphics(); }
+
+// Four numbers a cell, row by row, 80 to a row: the character as Unicode, the foreground and
+// background as 0xRRGGBB, and whether it blinks.
+void WebOutput::show_text(const TextScreen& text) {
+    static const std::array<std::int32_t, 16> colours = text_colours();
+    std::array<std::int32_t, max_text_columns * text_rows * 4> cells{};
+    std::size_t at = 0;
+    for (const display::Cell& c : text.cells) {
+        cells[at++] = static_cast<std::int32_t>(display::cp437_to_unicode(c.ch));
+        cells[at++] = colours[c.fg & 15];
+        cells[at++] = colours[c.bg & 15];
+        cells[at++] = (c.fg & 16) != 0;
+    }
+    starlit_page_show_text(cells.data(), text.columns, text.cursor_row, text.cursor_column);
+}
+
+bool WebOutput::wait_for_key(const std::function<bool()>& stop) {
+    starlit_page_clear_keys();  // the report empties the keyboard buffer first
+    while (!stop()) {
+        // The browser delivers keys only while the program sleeps.
+        emscripten_sleep(50);
+        while (const auto key = take_page_key()) {
+            if (key_text_of(*key)) return true;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> page_query_value(const std::string& name) {
+    const int length = starlit_page_query_value(name.c_str(), nullptr, 0);
+    if (length < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(length) + 1, '\0');
+    starlit_page_query_value(name.c_str(), value.data(), length + 1);
+    value.resize(static_cast<std::size_t>(length));
+    return value;
+}
+
+void page_program_ended() { starlit_page_ended(); }
+
+}  // namespace outputs

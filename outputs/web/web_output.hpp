@@ -1,0 +1,34 @@
+#pragma once
+// The web output: the advert on a web page (the WebAssembly build). Each frame goes on the page's
+// canvas as RGBA; the page's keydowns and touches come as key texts; the text screen is shown as
+// text cells of the page in the VGA text colours, with the cursor. The page itself is
+// page.html; page_library.js is its side of the calls below.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outputs/output.hpp"
+
+namespace outputs {
+
+class WebOutput final : public Output {
+public:
+    std::string open() override;
+    Event present(const Picture& picture, KeyBuffer& keys) override;
+    void close(const Picture& last) override;
+    void show_text(const TextScreen& text) override;
+    // Waits on the page, whether or not the graphics screen is open: the page always has its
+    // keyboard.
+    bool wait_for_key(const std::function<bool()>& stop) override;
+
+private:
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(display::screen_width * display::screen_height * 4);
+};
+
+// The value of a name in the query of the page's address (`?seed=1234.5`), if given.
+std::optional<std::string> page_query_value(const std::string& name);
+
+// Tells the page that the program has ended: it lets go of the keyboard.
+void page_program_ended();
+
+}  // namespace outputs
