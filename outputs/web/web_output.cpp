@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "outputs/web/canvas.hpp"
 #include "outputs/web/page_keys.hpp"
 #include "services/display/cp437.hpp"
 
@@ -49,18 +50,12 @@ std::array<std::int32_t, 16> text_colours() {
 }  // namespace
 
 std::string WebOutput::open() {
-    if (!starlit_page_open()) return "the page's canvas cannot be drawn on (the browser gave it no 2D context)";
+    if (!starlit_page_open()) return "the browser cannot draw on the page's canvas";
     return {};
 }
 
 Event WebOutput::present(const Picture& picture, KeyBuffer& keys) {
-    const display::Pixels& pixels = picture.pixels();
-    const display::Palette8& palette = picture.palette();
-    std::uint8_t* out = rgba_.data();
-    for (const std::uint8_t index : pixels) {
-        const display::Rgb8 c = palette[index];
-        *out++ = c.r, *out++ = c.g, *out++ = c.b, *out++ = 255;
-    }
+    to_canvas_rgba(picture, rgba_);
     starlit_page_show_frame(rgba_.data());
     while (const auto key = take_page_key()) {
         if (auto text = key_text_of(*key)) keys.push(std::move(*text));

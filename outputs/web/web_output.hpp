@@ -3,11 +3,12 @@
 // canvas as RGBA; the page's keydowns and touches come as key texts; the text screen is shown as
 // text cells of the page in the VGA text colours, with the cursor. The page itself is
 // page.html; page_library.js is its side of the calls below.
+#include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "outputs/output.hpp"
+#include "outputs/web/canvas.hpp"
 
 namespace outputs {
 
@@ -22,7 +23,7 @@ public:
     bool wait_for_key(const std::function<bool()>& stop) override;
 
 private:
-    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(display::screen_width * display::screen_height * 4);
+    std::array<std::uint8_t, canvas_bytes> rgba_{};
 };
 
 // The value of a name in the query of the page's address (`?seed=1234.5`), if given.

@@ -1,0 +1,104 @@
+// The web page's rules that need no browser: the key texts of its keydowns, and its options from
+// the address.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/web_options.hpp"
+#include "outputs/web/page_keys.hpp"
+#include "services/display/keys.hpp"
+
+namespace {
+
+namespace keys = display::keys;
+using outputs::PageKey;
+
+struct KeyCase {
+    PageKey key;
+    std::optional<std::string> text;
+};
+
+TEST(PageKeys, GiveTheBiosKeyTexts) {
+    const KeyCase cases[] = {
+        {{"a"}, "a"},
+        {{"A", true}, "A"},
+        {{" "}, " "},
+        {{"é"}, keys::character(0x82)},           // code page 437's byte
+        {{"€"}, keys::none()},                     // not in code page 437: taken, no text
+        {{"a", false, true}, keys::character(1)},  // Ctrl+A
+        {{"Z", true, true}, keys::character(26)},
+        {{"1", false, true}, keys::none()},        // Ctrl with a digit
+        {{"@", false, true, true}, "@"},           // AltGr, reported as Ctrl+Alt
+        {{"x", false, false, true}, "x"},          // Alt with a letter, as in the window
+        {{"Enter"}, keys::character(keys::enter)},
+        {{"Escape"}, keys::character(keys::escape)},
+        {{"Backspace"}, keys::character(keys::backspace)},
+        {{"Tab"}, keys::character(keys::tab)},
+        {{"Tab", true}, keys::extended(keys::ShiftTab)},
+        {{"F1"}, keys::extended(keys::F1)},
+        {{"F10", false, true}, keys::extended(keys::F10)},
+        {{"F12"}, keys::extended(keys::F12)},
+        {{"ArrowUp"}, keys::extended(keys::Up)},
+        {{"PageDown"}, keys::extended(keys::PageDown)},
+        {{"Delete"}, keys::extended(keys::Delete)},
+        {{"Pause", false, true}, keys::none()},  // Ctrl+Break
+        {{"AudioVolumeUp"}, keys::none()},
+        {{"Unidentified"}, keys::none()},
+        {{""}, keys::none()},
+        {{"Shift", true}, std::nullopt},
+        {{"Control", false, true}, std::nullopt},
+        {{"Alt", false, false, true}, std::nullopt},
+        {{"AltGraph"}, std::nullopt},
+        {{"CapsLock"}, std::nullopt},
+        {{"Dead"}, std::nullopt},
+        {{"r", false, false, false, true}, std::nullopt},  // Meta+R: the browser's
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(outputs::key_text_of(c.key), c.text) << "key \"" << c.key.key << "\"";
+    }
+}
+
+app::WebOptions options_of(const std::map<std::string, std::string>& query) {
+    return app::web_options([&](const std::string& name) -> std::optional<std::string> {
+        const auto it = query.find(name);
+        if (it == query.end()) return std::nullopt;
+        return it->second;
+    });
+}
+
+TEST(WebOptions, TakeValidValuesAsTheCommandLineDoes) {
+    const auto o = options_of({{"seed", "1234.5"}, {"frames", "3600"}, {"fps", "0"}});
+    EXPECT_EQ(o.seed, 1234.5);
+    EXPECT_EQ(o.frames, 3600);
+    EXPECT_EQ(o.fps, 0.0);
+    EXPECT_TRUE(o.ignored.empty());
+    EXPECT_EQ(app::ignored_message(o), "");
+
+    const auto defaults = options_of({});
+    EXPECT_EQ(defaults.fps, 70.0);
+    EXPECT_FALSE(defaults.seed);
+    EXPECT_FALSE(defaults.frames);
+}
+
+TEST(WebOptions, IgnoreInvalidValuesWithOneMessage) {
+    const std::map<std::string, std::string> invalid[] = {
+        {{"fps", "abc"}}, {{"fps", "-1"}}, {{"fps", "100001"}}, {{"fps", ""}}, {{"fps", "70 "}},
+        {{"fps", "inf"}}, {{"frames", "-1"}}, {{"frames", "0"}}, {{"frames", "1.5"}}, {{"frames", "2e3"}},
+        {{"frames", "99999999999999999999"}}, {{"seed", "nan"}}, {{"seed", " 1"}}, {{"seed", "1x"}},
+    };
+    for (const auto& query : invalid) {
+        const auto o = options_of(query);
+        const std::string given = query.begin()->first + "=" + query.begin()->second;
+        EXPECT_EQ(o.ignored, std::vector<std::string>{given});
+        EXPECT_EQ(o.fps, 70.0) << given;
+        EXPECT_FALSE(o.frames) << given;
+        EXPECT_FALSE(o.seed) << given;
+    }
+    const auto o = options_of({{"fps", "abc"}, {"frames", "-1"}, {"seed", "7"}});
+    EXPECT_EQ(o.seed, 7.0);
+    EXPECT_EQ(app::ignored_message(o),
+              "starlit-advert: ignored in the address: fps=abc frames=-1 (fps: 0 to 100000, 0 unpaced; frames: 1 or "
+              "more; seed: a number)");
+}
+
+}  // namespace
