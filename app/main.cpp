@@ -44,6 +44,7 @@ std::function<void()> key_wait_for_report() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    machine::open_standard_descriptors();
     const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);

@@ -123,7 +123,7 @@ bool outputs_open() { return machine().open; }
 void end_frame() {
     auto& m = machine();
     if (m.open) {
-        m.pacer.wait();
+        m.pacer.wait(end_requested);
         ++m.frames;
         const Picture shown = picture();
         each_output([&](outputs::Output& o) {

@@ -6,6 +6,9 @@ namespace machine {
 
 Pacer::Clock::time_point Pacer::due(Schedule s, double frames_per_second) {
     const std::chrono::duration<double> offset(static_cast<double>(s.frame) / frames_per_second);
+    // Converting a duration the clock cannot hold would overflow: such a frame is due at its end.
+    const std::chrono::duration<double> room = Clock::time_point::max() - s.start;
+    if (!(offset < room)) return Clock::time_point::max();
     return s.start + std::chrono::duration_cast<Clock::duration>(offset);
 }
 
@@ -14,7 +17,7 @@ Pacer::Schedule Pacer::next(Schedule current, double frames_per_second, Clock::t
     return {current.start, current.frame + 1};
 }
 
-void Pacer::wait() {
+void Pacer::wait(const std::function<bool()>& stop) {
     if (frames_per_second_ <= 0.0) return;
     if (!started_) {
         started_ = true;
@@ -22,7 +25,11 @@ void Pacer::wait() {
         return;
     }
     const auto deadline = due(schedule_, frames_per_second_);
-    if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
+    // In short sleeps, so that an end request is seen at once even when the next frame is far off
+    // (a signal does not cut sleep_until short: it goes back to sleep).
+    for (auto now = Clock::now(); now < deadline && !stop(); now = Clock::now()) {
+        std::this_thread::sleep_until(deadline - now < stop_check ? deadline : now + stop_check);
+    }
     schedule_ = next(schedule_, frames_per_second_, Clock::now());
 }
 
