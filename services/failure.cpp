@@ -1,8 +1,6 @@
 #include "services/failure.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace services {
 
@@ -22,10 +20,7 @@ void report_failure(const Failure& failure, const std::function<void()>& wait_fo
     std::fflush(stdout);
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
-    if (wait_for_key) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        wait_for_key();
-    }
+    if (wait_for_key) wait_for_key();
     std::fputs("\n", stderr);
 }
 
