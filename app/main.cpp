@@ -1,9 +1,11 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "advert/advert.hpp"
 #include "app/options.hpp"
@@ -32,11 +34,13 @@ std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_term
     return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
 }
 
-// How the failure report waits for a key: on the open output, else on the terminal; not at all
-// when there is no keyboard to press (a script).
+// How the failure report waits for a key: after a short pause that lets the keyboard settle, on
+// the open output, else on the terminal; not at all when there is no keyboard to press (a
+// script). A signal ends the pause and the wait at once.
 std::function<void()> key_wait_for_report() {
     if (!machine::outputs_open() && !::isatty(STDIN_FILENO)) return {};
     return [] {
+        for (int i = 0; i < 15 && !machine::end_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key(machine::end_requested);
     };
 }
@@ -44,6 +48,7 @@ std::function<void()> key_wait_for_report() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    machine::open_standard_descriptors();
     const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);

@@ -58,7 +58,10 @@ int main() {
     } catch (const services::Failure& failure) {
         // The report goes to the page's text screen, which the graphics screen gives way to.
         machine::close_outputs();
-        services::report_failure(failure, [&page] { page.wait_for_key(machine::end_requested); });
+        services::report_failure(failure, [&page] {
+            emscripten_sleep(300);  // a moment for the keyboard to settle
+            page.wait_for_key(machine::end_requested);
+        });
         status = 1;
     }
     machine::close_outputs();

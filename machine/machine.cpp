@@ -123,7 +123,7 @@ bool outputs_open() { return machine().open; }
 void end_frame() {
     auto& m = machine();
     if (m.open) {
-        m.pacer.wait();
+        m.pacer.wait(end_requested);
         ++m.frames;
         const Picture shown = picture();
         each_output([&](outputs::Output& o) {
@@ -142,8 +142,6 @@ void show_text_screen() {
     const display::TextScreen& text = display::current().text;
     each_output([&](outputs::Output& o) { o.show_text(text); });
 }
-
-void sleep_for(std::chrono::milliseconds duration) { machine().settings.sleep(Pacer::Clock::now() + duration); }
 
 std::optional<float> fixed_clock_reading() { return machine().settings.fixed_clock; }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The machine that runs the services: which outputs show the display, how fast frames go, the
 // end of each frame, and the keys and clock readings that options put in place of the user's.
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +22,8 @@ struct Settings {
     std::optional<long long> key_after_frame;
     // When set, the time of day the clock reports.
     std::optional<float> fixed_clock;
-    // How the machine sleeps (between frames, and in the failure report's pause): the thread
-    // sleeps, or a web page hands the browser its turn.
+    // How the machine sleeps between frames: the thread sleeps, or a web page hands the browser
+    // its turn.
     Pacer::Sleep sleep = Pacer::sleep_thread;
 };
 
@@ -58,9 +57,6 @@ void end_frame();
 
 // The text screen has changed: the outputs that show text show it.
 void show_text_screen();
-
-// Sleeps the way the settings say.
-void sleep_for(std::chrono::milliseconds duration);
 
 // The reading that replaces the time of day, if any.
 std::optional<float> fixed_clock_reading();

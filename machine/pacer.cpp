@@ -6,6 +6,9 @@ namespace machine {
 
 Pacer::Clock::time_point Pacer::due(Schedule s, double frames_per_second) {
     const std::chrono::duration<double> offset(static_cast<double>(s.frame) / frames_per_second);
+    // Converting a duration the clock cannot hold would overflow: such a frame is due at its end.
+    const std::chrono::duration<double> room = Clock::time_point::max() - s.start;
+    if (!(offset < room)) return Clock::time_point::max();
     return s.start + std::chrono::duration_cast<Clock::duration>(offset);
 }
 
@@ -15,10 +18,10 @@ Pacer::Schedule Pacer::next(Schedule current, double frames_per_second, Clock::t
 }
 
 void Pacer::sleep_thread(Clock::time_point until) {
-    if (until != due_at_once && Clock::now() < until) std::this_thread::sleep_until(until);
+    if (Clock::now() < until) std::this_thread::sleep_until(until);
 }
 
-void Pacer::wait() {
+void Pacer::wait(const std::function<bool()>& stop) {
     if (frames_per_second_ <= 0.0) {
         sleep_(due_at_once);
         return;
@@ -29,7 +32,15 @@ void Pacer::wait() {
         sleep_(due_at_once);
         return;
     }
-    sleep_(due(schedule_, frames_per_second_));
+    const auto deadline = due(schedule_, frames_per_second_);
+    auto now = Clock::now();
+    // A late frame still calls the sleep once (the thread's returns at once).
+    if (now >= deadline) sleep_(deadline);
+    // In short sleeps, so that an end request is seen at once even when the next frame is far off
+    // (a signal does not cut sleep_until short: it goes back to sleep).
+    for (; now < deadline && !stop(); now = Clock::now()) {
+        sleep_(deadline - now < stop_check ? deadline : now + stop_check);
+    }
     schedule_ = next(schedule_, frames_per_second_, Clock::now());
 }
 

@@ -3,6 +3,7 @@
 // machine; on today's machines that is a blur, so frames are held to the 320x200 mode's 70 Hz.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace machine {
 
@@ -10,8 +11,8 @@ class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // How the pacer sleeps until a frame is due. It is called once a frame, also when that time
-    // has passed (and with `due_at_once` when the loop is not paced): the thread's sleep then
+    // How the pacer sleeps until a time. It is called at least once a frame, also when the frame
+    // is due already (and with `due_at_once` when the loop is not paced): the thread's sleep then
     // returns at once, while a web page's hands the browser a turn now and then, which the page
     // needs to show frames and take keys.
     using Sleep = void (*)(Clock::time_point until);
@@ -25,8 +26,11 @@ public:
     // Sleeps until the next frame is due (the first call returns at once and starts the schedule).
     // Frame k is due at start + k / rate, so a late frame does not delay later ones; a loop that
     // fell more than max_lag behind (it was suspended, say) starts a new schedule rather than
-    // racing through the frames it missed.
-    void wait();
+    // racing through the frames it missed. The sleep looks at `stop` every `stop_check` and ends
+    // as soon as it says so, however long the frame interval is.
+    void wait(const std::function<bool()>& stop = [] { return false; });
+
+    static constexpr std::chrono::milliseconds stop_check{20};
 
     static constexpr std::chrono::milliseconds max_lag{250};
 
@@ -37,6 +41,7 @@ public:
         std::int64_t frame;
     };
     static Schedule next(Schedule current, double frames_per_second, Clock::time_point now);
+    // Later than the clock can count (a rate so slow that the frame is never due): the clock's end.
     static Clock::time_point due(Schedule s, double frames_per_second);
 
 private:

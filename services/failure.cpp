@@ -1,9 +1,6 @@
 #include "services/failure.hpp"
 
-#include <chrono>
 #include <cstdio>
-
-#include "machine/machine.hpp"
 
 namespace services {
 
@@ -23,10 +20,7 @@ void report_failure(const Failure& failure, const std::function<void()>& wait_fo
     std::fflush(stdout);
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
-    if (wait_for_key) {
-        machine::sleep_for(std::chrono::milliseconds(300));
-        wait_for_key();
-    }
+    if (wait_for_key) wait_for_key();
     std::fputs("\n", stderr);
 }
 

@@ -78,4 +78,29 @@ wait $pid
 check "SIGTERM: status 0" test $? -eq 0
 check "SIGTERM: exit screen" cmp -s "$tmp/out6" "$tmp/expected"
 
+# A long frame interval does not hold up the ending signals: the sleep ends at once.
+timeout 10 "$bin" --display none --fps 0.001 --frames 3 >"$tmp/out10" 2>&1 </dev/null &
+pid=$!
+sleep 0.3
+kill -TERM $pid
+wait $pid
+check "SIGTERM during a long frame interval: status 0 (not the timeout's 124)" test $? -eq 0
+check "SIGTERM during a long frame interval: exit screen" cmp -s "$tmp/out10" "$tmp/expected"
+
+# Standard output closed at start: no file takes its place, so the exit screen never lands in the
+# recording.
+timeout 20 "$bin" --display none --fps 0 --frames 50 --record "$tmp/closed.gif" >&- 2>"$tmp/err11" </dev/null
+check "standard output closed: status 0" test $? -eq 0
+check "standard output closed: the recording ends as a GIF does" test "$(tail -c 1 "$tmp/closed.gif" | od -An -tx1 | tr -d ' ')" = 3b
+check "standard output closed: no exit screen inside the recording" sh -c "! grep -q 'STARLIT COVE' '$tmp/closed.gif'"
+
+# A reader that closes early (| head -c 0) costs neither the recording nor the screenshot.
+{ timeout 20 "$bin" --display none --fps 0 --frames 3000 --record "$tmp/piped.gif" --screenshot "$tmp/piped.png" \
+      </dev/null 2>"$tmp/err12"; echo $? >"$tmp/status12"; } | head -c 0
+check "standard output closed early: usual status" test "$(cat "$tmp/status12")" = 0
+check "standard output closed early: the recording is complete" test "$(tail -c 1 "$tmp/piped.gif" | od -An -tx1 | tr -d ' ')" = 3b
+check "standard output closed early: the screenshot is written" test -s "$tmp/piped.png"
+check "standard output closed early: nothing on standard error" test ! -s "$tmp/err12"
+check "standard output closed early: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+
 finish

@@ -34,7 +34,7 @@ row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
     new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-    tmux_ send-keys "timeout 120 $bin --display terminal $options" Enter
+    tmux_ send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     if [ -z "$options" ]; then

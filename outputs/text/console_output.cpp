@@ -65,10 +65,13 @@ std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
 }
 
 void ConsoleOutput::show_text(const TextScreen& text) {
-    if (!out_) return;
+    if (!out_ || gone_) return;
     const std::string bytes = render_text_screen(text, style_);
-    std::fwrite(bytes.data(), 1, bytes.size(), out_);
-    std::fflush(out_);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
+    if (std::fflush(out_) != 0 || !written) {
+        gone_ = true;
+        std::clearerr(out_);
+    }
 }
 
 }  // namespace outputs

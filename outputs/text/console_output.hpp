@@ -19,7 +19,8 @@ struct ConsoleStyle {
 // A blank is a space on background 0; characters go out as UTF-8.
 std::string render_text_screen(const TextScreen& text, ConsoleStyle style);
 
-// Shows the text screen on a console whenever it changes; takes no part in the graphics mode.
+// Shows the text screen on a console whenever it changes; takes no part in the graphics mode. A
+// console that no longer takes text (a closed pipe) is left alone; it costs nothing else.
 class ConsoleOutput final : public Output {
 public:
     ConsoleOutput(std::FILE* out, ConsoleStyle style) : out_(out), style_(style) {}
@@ -31,6 +32,7 @@ public:
 private:
     std::FILE* out_;
     ConsoleStyle style_;
+    bool gone_ = false;  // the console stopped taking text (a reader that closed its end early)
 };
 
 }  // namespace outputs

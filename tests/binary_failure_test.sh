@@ -1,0 +1,36 @@
+#!/bin/bash
+# The failure report in a terminal: under a tmux server of its own, with no display to show the
+# graphics screen, the report waits for a key; a key ends it, and so does SIGTERM, at once.
+set -u
+bin=$1
+source "$(dirname "$0")/lib.sh"
+require tmux
+tmp=$(mktemp -d)
+socket="starlit-failure-$$"
+tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
+
+# Starts the advert with no display in a fresh pane; its status goes to $tmp/status.
+start() {
+    tmux_ kill-server
+    rm -f "$tmp/status"
+    tmux_ new-session -d -x 100 -y 30 "env -u DISPLAY -u WAYLAND_DISPLAY timeout --foreground 60 '$bin' --display window; echo \$? >'$tmp/status'; sleep 60"
+    eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q 'Hit any key to return to system'"
+}
+
+start
+check "the report is shown" sh -c "tmux -L '$socket' capture-pane -p | grep -q '^Illegal function call in module STARLITE at address 0002:0002$'"
+sleep 0.5
+check "it waits for a key" test ! -e "$tmp/status"
+tmux_ send-keys x
+check "a key ends it, with status 1" eventually sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
+
+start
+pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x timeout)
+advert=$(pgrep -P "$pid" | head -1)
+kill -TERM "$advert"
+# Within 100 ms the wait is over (given a little more for the pane's shell to write the status).
+sleep 0.3
+check "SIGTERM ends the wait at once, with status 1" sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
+
+finish
