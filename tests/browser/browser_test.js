@@ -1,6 +1,7 @@
 // The web page in headless Chromium: its frames are the golden frames byte for byte, a key ends
 // it with the exit screen in its colours, Shift, Ctrl and Alt alone do not, invalid values in the
-// address are ignored with one message, and a failure report waits for a key on the page.
+// address are ignored with one message, the screen fills the window at 4:3, a tap is a key, and a
+// failure report waits for a key on the page.
 //   node browser_test.js PAGE.html GOLDEN_RGBA_DIR GOLDEN_TABLE
 "use strict";
 const fs = require("node:fs");
@@ -118,6 +119,40 @@ async function keysAndExitScreen(browser) {
   await page.close();
 }
 
+// The screen's place in the window: the largest 4:3 area that fits, in the middle, crisp pixels,
+// black around; the keyboard's focus from the start and after a click; a tap is a key.
+async function layoutFocusAndTouch(browser) {
+  const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 600 } });
+  const page = await context.newPage();
+  await page.goto(pageUrl(pageFile, { seed }));
+  await page.waitForFunction(() => window.advert.framesShown >= 1, null, { timeout: 10000 });
+  const layout = () => page.evaluate(() => {
+    const canvas = document.getElementById("graphics"), r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, rendering: getComputedStyle(canvas).imageRendering,
+             around: getComputedStyle(document.body).backgroundColor, focused: document.activeElement.id };
+  });
+  const wide = await layout();
+  check("in a wide window the screen is 4:3 at the window's height, in the middle",
+        wide.width === 800 && wide.height === 600 && wide.left === 100 && wide.top === 0, JSON.stringify(wide));
+  check("its pixels are crisp, black around it", wide.rendering === "pixelated" && wide.around === "rgb(0, 0, 0)",
+        JSON.stringify(wide));
+  check("the page has the keyboard from the start", wide.focused === "screen", wide.focused);
+  await page.setViewportSize({ width: 600, height: 1000 });
+  const tall = await layout();
+  check("in a tall window it is 4:3 at the window's width, in the middle",
+        tall.width === 600 && tall.height === 450 && tall.left === 0 && tall.top === 275, JSON.stringify(tall));
+
+  await page.evaluate(() => document.activeElement.blur());
+  await page.mouse.click(300, 500);
+  check("a click gives the page the keyboard back", (await layout()).focused === "screen");
+  await page.waitForTimeout(100);
+  check("a click is no key", !(await page.evaluate(() => window.advert.ended)));
+  await page.touchscreen.tap(300, 500);
+  await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 }).catch(() => {});
+  check("a tap is a key: the advert ends", await page.evaluate(() => window.advert.ended));
+  await context.close();
+}
+
 async function failureReport(browser) {
   const page = await browser.newPage();
   // A browser that gives the canvas no 2D context: the graphics mode cannot be shown.
@@ -149,6 +184,7 @@ async function failureReport(browser) {
   try {
     await goldenFrames(browser);
     await keysAndExitScreen(browser);
+    await layoutFocusAndTouch(browser);
     await failureReport(browser);
   } catch (error) {
     check("the page answered", false, error.message);
