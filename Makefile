@@ -2,7 +2,7 @@
 # Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test asan bench golden docs-media font deps test-deps clean
+.PHONY: run test asan bench golden docs-media font deps test-deps clean web bench-web
 
 run: deps
 	cmake --preset release
@@ -24,6 +24,16 @@ bench: test-deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-bench
 	./build/release/bench/starlit-bench
+
+# The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
+web: test-deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+	@echo "The page: build/web/starlit-advert.html"
+
+# The web page's frame rate and frame time in headless Chromium.
+bench-web: test-deps
+	bench/web_bench.sh . build/bench-web
 
 # Regenerates the golden frames: only when a change to what the advert draws is meant.
 golden: test-deps
