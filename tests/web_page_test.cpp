@@ -1,10 +1,11 @@
-// The web page's rules that need no browser: the key texts of its keydowns, and its options from
-// the address.
+// The web page's rules that need no browser: the key texts of its keydowns, its options from the
+// address, and the pacer's sleep that gives the browser its turn.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "app/web_options.hpp"
+#include "machine/pacer.hpp"
 #include "outputs/web/page_keys.hpp"
 #include "services/display/keys.hpp"
 
@@ -99,6 +100,31 @@ TEST(WebOptions, IgnoreInvalidValuesWithOneMessage) {
     EXPECT_EQ(app::ignored_message(o),
               "starlit-advert: ignored in the address: fps=abc frames=-1 (fps: 0 to 100000, 0 unpaced; frames: 1 or "
               "more; seed: a number)");
+}
+
+// The page shows frames and takes keys only while the program sleeps: the pacer must call its
+// sleep every frame, also when it is not paced and when the frame is late.
+int sleeps = 0;
+void counting_sleep(machine::Pacer::Clock::time_point until) {
+    ++sleeps;
+    machine::Pacer::sleep_thread(until);
+}
+
+TEST(PageSleep, ThePacerSleepsEveryFrameEvenWhenNothingIsToWaitFor) {
+    struct Case {
+        const char* name;
+        double frames_per_second;
+    };
+    const Case cases[] = {{"unpaced", 0.0}, {"late every frame", 1e6}, {"on time", 1000.0}};
+    for (const Case& c : cases) {
+        machine::Pacer pacer(c.frames_per_second, counting_sleep);
+        sleeps = 0;
+        for (int frame = 1; frame <= 5; ++frame) {
+            const int before = sleeps;
+            pacer.wait();
+            EXPECT_GE(sleeps, before + 1) << c.name << ", frame " << frame;
+        }
+    }
 }
 
 }  // namespace
