@@ -9,8 +9,7 @@
 #include "app/options.hpp"
 #include "machine/machine.hpp"
 #include "machine/signals.hpp"
-#include "outputs/files/atomic_file.hpp"
-#include "outputs/files/gif_recorder.hpp"
+#include "outputs/files/recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/terminal/terminal_output.hpp"
@@ -50,23 +49,22 @@ int main(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
-    // Files are checked before anything is shown, so that a wrong path fails at once.
+    // Files are opened before anything is shown, so that a name that cannot be written fails at once.
     std::unique_ptr<outputs::ScreenshotOutput> screenshot;
     if (options.screenshot) {
-        if (const auto why = outputs::check_writable(*options.screenshot); !why.empty()) {
+        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
+        if (const auto& why = screenshot->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
             return 2;
         }
-        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
     }
-    std::unique_ptr<outputs::GifRecorder> recorder;
+    std::unique_ptr<outputs::Recorder> recorder;
     if (options.record) {
-        auto why = outputs::check_writable(*options.record);
-        if (why.empty()) {
-            recorder = std::make_unique<outputs::GifRecorder>(*options.record, options.fps);
-            why = recorder->error();
-        }
-        if (!why.empty()) {
+        const auto format = *outputs::record_format(*options.record);  // the options checked it
+        recorder = outputs::make_recorder(*options.record, format,
+                                          outputs::record_size(format, options.record_scale, options.record_exact),
+                                          options.fps);
+        if (const auto& why = recorder->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             return 2;
         }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "outputs/files/atomic_file.hpp"
+#include "outputs/files/lzw.hpp"
 
 namespace outputs {
 
@@ -72,42 +73,125 @@ int write_to_file(GifFileType* gif, const GifByteType* bytes, int length) {
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
 }
 
-int write_to_memory(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* buffer = static_cast<std::vector<GifByteType>*>(gif->UserData);
-    buffer->insert(buffer->end(), bytes, bytes + length);
-    return length;
-}
-
-ColorMapObject* colour_map(const display::Palette8& palette) {
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const display::Rgb8 c = palette[static_cast<std::size_t>(i)];
-        colours[i] = {c.r, c.g, c.b};
-    }
-    return GifMakeMapObject(256, colours);
-}
-
 struct Rect {
     int left, top, width, height;
 };
 
-// One image of the GIF: its graphics control block, its rectangle and its indices.
-bool put_image(GifFileType* gif, const Rect& r, const std::vector<GifByteType>& indices, int transparent,
-               std::int64_t delay_cs, ColorMapObject* local_map) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(delay_cs);
-    control.TransparentColor = transparent;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) return false;
-    if (EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local_map) == GIF_ERROR) return false;
-    for (int y = 0; y < r.height; ++y) {
-        auto* row = const_cast<GifByteType*>(&indices[static_cast<std::size_t>(y * r.width)]);
-        if (EGifPutLine(gif, row, r.width) == GIF_ERROR) return false;
+// The screen pixels whose colour differs from what the canvas shows, as one rectangle; one pixel
+// when nothing changed (a GIF image has at least one).
+Rect changed_area(const StillPicture& frame, const StillPicture& canvas) {
+    int left = screen_width, right = -1, top = screen_height, bottom = -1;
+    const bool same_palette = frame.palette == canvas.palette;
+    for (int y = 0; y < screen_height; ++y) {
+        display::RowChange row = display::row_change(frame.view().row(y), canvas.view().row(y));
+        if (!same_palette) {  // the same colour may stand at another index: compare the colours
+            row = {screen_width, -1};
+            for (int x = 0; x < screen_width; ++x) {
+                if (frame.palette[frame.index(x, y)] != canvas.palette[canvas.index(x, y)]) {
+                    row.left = std::min(row.left, x), row.right = x;
+                }
+            }
+        }
+        if (!row.changed()) continue;
+        left = std::min(left, row.left), right = std::max(right, row.right);
+        top = std::min(top, y), bottom = y;
+    }
+    if (right < 0) return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// One GIF image at the screen's resolution: each pixel a number into `colours`, the image's own
+// colour table, which holds each colour of the rectangle once (so small tables give small codes).
+struct GifImage {
+    Rect area;
+    std::vector<std::uint8_t> pixels;    // area.width x area.height
+    std::vector<display::Rgb8> colours;  // at most 256
+    int transparent = NO_TRANSPARENT_COLOR;
+};
+
+// Which pixels of the rectangle show what the canvas shows already, and how many times the
+// pixels change from one to the next with those pixels made transparent and without: the cheap
+// measure of how well LZW will code them, since long runs code short.
+struct Runs {
+    std::vector<std::uint8_t> unchanged;  // 1 where the pixel shows what the canvas shows
+    std::size_t plain_changes = 0, see_through_changes = 0;
+};
+Runs runs_of(const StillPicture& frame, const StillPicture& canvas, const Rect& r) {
+    Runs runs;
+    runs.unchanged.resize(static_cast<std::size_t>(r.width * r.height));
+    const bool same_palette = canvas.palette == frame.palette;
+    int last_plain = -1, last_through = -1;
+    std::size_t i = 0;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* now = frame.view().row(y) + r.left;
+        const std::uint8_t* was = canvas.view().row(y) + r.left;
+        for (int x = 0; x < r.width; ++x, ++i) {
+            // Another index may show the same colour (the default palette repeats black).
+            const bool unchanged = (same_palette && now[x] == was[x]) || frame.palette[now[x]] == canvas.palette[was[x]];
+            const int through = unchanged ? -2 : now[x];
+            runs.unchanged[i] = unchanged;
+            runs.plain_changes += now[x] != last_plain;
+            runs.see_through_changes += through != last_through;
+            last_plain = now[x], last_through = through;
+        }
+    }
+    return runs;
+}
+
+// The rectangle's pixels numbered by colour, one number for each distinct colour, and one more
+// for the pixels that are to be transparent (`see_through`, when given). Returns false when
+// those do not fit in 256 numbers.
+bool number_colours(const StillPicture& frame, const std::vector<std::uint8_t>* see_through, GifImage& image) {
+    const Rect& r = image.area;
+    constexpr std::size_t transparent_key = 256;
+    std::array<bool, 257> used{};
+    std::size_t i = 0;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* now = frame.view().row(y) + r.left;
+        for (int x = 0; x < r.width; ++x, ++i) used[see_through && (*see_through)[i] ? transparent_key : now[x]] = true;
+    }
+    std::array<std::uint8_t, 257> number{};
+    image.colours.clear();
+    image.transparent = NO_TRANSPARENT_COLOR;
+    for (std::size_t key = 0; key < used.size(); ++key) {
+        if (!used[key]) continue;
+        const auto same = key == transparent_key ? image.colours.end()
+                                                 : std::find(image.colours.begin(), image.colours.end(), frame.palette[key]);
+        if (same == image.colours.end() && image.colours.size() == 256) return false;
+        number[key] = static_cast<std::uint8_t>(same - image.colours.begin());
+        if (same != image.colours.end()) continue;
+        if (key == transparent_key) image.transparent = static_cast<int>(image.colours.size());
+        image.colours.push_back(key == transparent_key ? display::Rgb8{0, 0, 0} : frame.palette[key]);
+    }
+    image.pixels.resize(static_cast<std::size_t>(r.width * r.height));
+    i = 0;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* now = frame.view().row(y) + r.left;
+        for (int x = 0; x < r.width; ++x, ++i) {
+            image.pixels[i] = number[see_through && (*see_through)[i] ? transparent_key : now[x]];
+        }
     }
     return true;
+}
+
+// The image of `frame` over `canvas` (none for the first frame): the rectangle that changed, with
+// the unchanged pixels in it transparent when that gives fewer runs.
+GifImage image_of(const StillPicture& frame, const StillPicture* canvas) {
+    GifImage image;
+    image.area = canvas ? changed_area(frame, *canvas) : Rect{0, 0, screen_width, screen_height};
+    if (canvas) {
+        const Runs runs = runs_of(frame, *canvas, image.area);
+        if (runs.see_through_changes < runs.plain_changes && number_colours(frame, &runs.unchanged, image)) return image;
+    }
+    number_colours(frame, nullptr, image);  // at most 256 colours: always fits
+    return image;
+}
+
+// The smallest colour table that holds `count` colours: 2 to 256 entries, a power of two.
+int table_bits(std::size_t count) {
+    int bits = 1;
+    while ((std::size_t{1} << bits) < count) ++bits;
+    return bits;
 }
 
 }  // namespace
@@ -115,14 +199,10 @@ bool put_image(GifFileType* gif, const Rect& r, const std::vector<GifByteType>& 
 struct GifRecorder::Impl {
     std::string path;
     AtomicFile file;
+    Enlargement enlargement;
     GifFileType* gif = nullptr;
-    display::Palette8 global_palette{};
     std::string error;
     bool finished = false;
-
-    // A trial encoder in memory, to see which of two encodings of a frame is smaller.
-    GifFileType* trial = nullptr;
-    std::vector<GifByteType> trial_bytes;
 
     // Frames seen, where the GIF frames begin, and the one being gathered: the advert frame it shows.
     std::int64_t frames = 0;
@@ -135,10 +215,13 @@ struct GifRecorder::Impl {
 
     // What a viewer shows after the GIF frames written so far.
     StillPicture canvas;
-    bool canvas_valid = false;
     std::int64_t written = 0;
 
-    Impl(std::string p, double r) : path(std::move(p)), file(path), timeline(r) {}
+    // Working space, kept from frame to frame.
+    LzwCoder lzw;
+    std::vector<std::uint8_t> enlarged;
+
+    Impl(std::string p, double r, RecordSize size) : path(std::move(p)), file(path), enlargement(size), timeline(r) {}
 
     bool start() {
         if (!file.ok()) {
@@ -147,95 +230,85 @@ struct GifRecorder::Impl {
         }
         int code = 0;
         gif = EGifOpen(file.stream(), write_to_file, &code);
-        trial = EGifOpen(&trial_bytes, write_to_memory, &code);
-        if (!gif || !trial) {
+        if (!gif) {
             error = "cannot write " + path + ": " + GifErrorString(code);
             return false;
         }
         return true;
     }
 
+    // The screen: the recording's size, the first frame's palette as the global colour table, and
+    // a loop forever (the NETSCAPE2.0 application extension with a loop count of 0).
     bool write_header(const display::Palette8& palette) {
-        global_palette = palette;
-        for (GifFileType* g : {gif, trial}) {
-            EGifSetGifVersion(g, true);
-            ColorMapObject* map = colour_map(palette);
-            const int ok = EGifPutScreenDesc(g, screen_width, screen_height, 8, 0, map);
-            GifFreeMapObject(map);
-            if (ok == GIF_ERROR) return false;
-        }
-        // Loop forever: the NETSCAPE2.0 application extension with a loop count of 0.
+        EGifSetGifVersion(gif, true);
+        GifColorType colours[256];
+        for (std::size_t i = 0; i < 256; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+        ColorMapObject* map = GifMakeMapObject(256, colours);
+        const int ok = EGifPutScreenDesc(gif, enlargement.size.width, enlargement.size.height, 8, 0, map);
+        GifFreeMapObject(map);
         const GifByteType loop[3] = {1, 0, 0};
-        return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+        return ok != GIF_ERROR && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
                EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
                EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
 
-    // Writes one GIF frame: only the rectangle that changed since the canvas, with the unchanged
-    // pixels in it transparent when that encodes smaller.
+    // Writes one GIF frame: only the rectangle that changed since the canvas.
     bool write_frame(const StillPicture& frame, std::int64_t delay) {
         if (written == 0 && !write_header(frame.palette)) return false;
+        const GifImage image = image_of(frame, written == 0 ? nullptr : &canvas);
+        canvas = frame;
         while (delay > max_delay_cs) {  // longer than one frame can say: the same picture again
-            if (!write_frame_part(frame, max_delay_cs)) return false;
+            if (!put_image(image, max_delay_cs)) return false;
             delay -= max_delay_cs;
         }
-        return write_frame_part(frame, delay);
+        return put_image(image, delay);
     }
 
-    bool write_frame_part(const StillPicture& frame, std::int64_t delay) {
-        const bool own_palette = frame.palette != global_palette;
-        Rect r{0, 0, screen_width, screen_height};
-        if (canvas_valid && !own_palette) {
-            int left = screen_width, right = -1, top = screen_height, bottom = -1;
-            for (int y = 0; y < screen_height; ++y) {
-                const display::RowChange row = display::row_change(frame.view().row(y), canvas.view().row(y));
-                if (!row.changed()) continue;
-                left = std::min(left, row.left), right = std::max(right, row.right);
-                top = std::min(top, y), bottom = std::max(bottom, y);
+    // One image of the GIF: its graphics control block, its rectangle enlarged to the recording's
+    // size, its own colour table and its LZW codes.
+    bool put_image(const GifImage& image, std::int64_t delay_cs) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(delay_cs);
+        control.TransparentColor = image.transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) return false;
+
+        const Rect& r = image.area;
+        const Enlargement& e = enlargement;
+        const int left = e.first_column[static_cast<std::size_t>(r.left)];
+        const int top = e.first_row[static_cast<std::size_t>(r.top)];
+        const int width = e.first_column[static_cast<std::size_t>(r.left + r.width)] - left;
+        const int height = e.first_row[static_cast<std::size_t>(r.top + r.height)] - top;
+        enlarged.resize(static_cast<std::size_t>(width * height));
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
+            const int row = e.row_of[static_cast<std::size_t>(top + y)] - r.top;
+            if (y > 0 && row == e.row_of[static_cast<std::size_t>(top + y - 1)] - r.top) {
+                std::copy_n(out - width, width, out);  // a repeated row
+                continue;
             }
-            if (right < 0) left = right = top = bottom = 0;  // unchanged: one pixel, as it was
-            r = {left, top, right - left + 1, bottom - top + 1};
+            const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(row * r.width)];
+            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(left + x)] - r.left];
         }
-        std::vector<GifByteType> plain(static_cast<std::size_t>(r.width * r.height));
-        std::array<bool, 256> used{};
-        for (int y = 0; y < r.height; ++y)
-            for (int x = 0; x < r.width; ++x) {
-                const auto v = frame.index(r.left + x, r.top + y);
-                plain[static_cast<std::size_t>(y * r.width + x)] = v;
-                used[v] = true;
-            }
-        int transparent = NO_TRANSPARENT_COLOR;
-        std::vector<GifByteType> see_through;
-        if (canvas_valid && !own_palette) {
-            const auto unused = std::find(used.begin(), used.end(), false);
-            if (unused != used.end()) {
-                const int index = static_cast<int>(unused - used.begin());
-                see_through = plain;
-                for (int y = 0; y < r.height; ++y)
-                    for (int x = 0; x < r.width; ++x)
-                        if (frame.index(r.left + x, r.top + y) == canvas.index(r.left + x, r.top + y))
-                            see_through[static_cast<std::size_t>(y * r.width + x)] = static_cast<GifByteType>(index);
-                if (encoded_size(r, see_through, index) < encoded_size(r, plain, NO_TRANSPARENT_COLOR)) {
-                    transparent = index;
-                }
-            }
+
+        const int bits = table_bits(image.colours.size());
+        GifColorType colours[256]{};
+        for (std::size_t i = 0; i < image.colours.size(); ++i) {
+            colours[i] = {image.colours[i].r, image.colours[i].g, image.colours[i].b};
         }
-        ColorMapObject* map = own_palette ? colour_map(frame.palette) : nullptr;
-        const bool ok = put_image(gif, r, transparent == NO_TRANSPARENT_COLOR ? plain : see_through, transparent,
-                                  delay, map);
-        if (map) GifFreeMapObject(map);
-        canvas = frame;
-        canvas_valid = true;
+        ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
+        const bool described = map && EGifPutImageDesc(gif, left, top, width, height, false, map) != GIF_ERROR;
+        GifFreeMapObject(map);
+        if (!described) return false;
+        const auto& blocks = lzw.code(enlarged.data(), enlarged.size(), std::max(2, bits));
+        for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
+            if (EGifPutCodeNext(gif, &blocks[at]) == GIF_ERROR) return false;
+        }
         ++written;
-        return ok;
-    }
-
-    std::size_t encoded_size(const Rect& r, const std::vector<GifByteType>& indices, int transparent) {
-        const std::size_t before = trial_bytes.size();
-        put_image(trial, r, indices, transparent, 2, nullptr);
-        const std::size_t size = trial_bytes.size() - before;
-        trial_bytes.resize(before);
-        return size;
+        return EGifPutCodeNext(gif, nullptr) != GIF_ERROR;
     }
 
     // A GIF frame is complete: keep it back, or if it shows what the one kept back shows, let
@@ -256,17 +329,14 @@ struct GifRecorder::Impl {
     }
 };
 
-GifRecorder::GifRecorder(std::string path, double frames_per_second)
-    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0)) {
+GifRecorder::GifRecorder(std::string path, double frames_per_second, RecordSize size)
+    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
     impl_->start();
 }
 
 GifRecorder::~GifRecorder() {
-    auto& im = *impl_;
-    if (im.gif) EGifCloseFile(im.gif, nullptr);
-    if (im.trial) EGifCloseFile(im.trial, nullptr);
+    if (impl_->gif) EGifCloseFile(impl_->gif, nullptr);
 }
-
 const std::string& GifRecorder::error() const { return impl_->error; }
 
 std::string GifRecorder::open() { return {}; }
