@@ -102,6 +102,7 @@ struct VideoRecorder::Impl {
         encoder->framerate = rate;
         encoder->gop_size = 5 * (rate.num / std::max(1, rate.den));  // a key frame every five seconds
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder->thread_count = 4;  // beside a window at 70 frames a second, one core is not enough
         // The screen's colours are sRGB, whose primaries are BT.709's; converted with the BT.709
         // matrix to the limited range, as players and sites expect of ordinary video.
         encoder->color_range = AVCOL_RANGE_MPEG;
@@ -126,6 +127,8 @@ struct VideoRecorder::Impl {
                                        file.in_place() ? nullptr : seek_in_file);
         muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
         AVDictionary* mux_options = nullptr;
+        // An MP4 counts time in the frame rate's own ticks (70 a second), not a multiple of it.
+        if (format == VideoFormat::Mp4) av_dict_set_int(&mux_options, "video_track_timescale", rate.num, 0);
         // Into a pipe an MP4 cannot go back to write its index at the start: it is written in
         // fragments instead, each with its own.
         if (file.in_place() && format == VideoFormat::Mp4) {
