@@ -109,82 +109,97 @@ struct GifImage {
     int transparent = NO_TRANSPARENT_COLOR;
 };
 
-// Which pixels of the rectangle show what the canvas shows already, and how many times the
-// pixels change from one to the next with those pixels made transparent and without: the cheap
+// The rectangle's pixels read once: which show what the canvas shows already, which keys they
+// use (the palette index, or 256 + index for an unchanged pixel), and how many times the pixels
+// change from one to the next with the unchanged ones made transparent and without: the cheap
 // measure of how well LZW will code them, since long runs code short.
-struct Runs {
-    std::vector<std::uint8_t> unchanged;  // 1 where the pixel shows what the canvas shows
+struct Survey {
+    std::vector<std::uint16_t> keys;  // area.width x area.height
+    std::array<bool, 512> used{};
     std::size_t plain_changes = 0, see_through_changes = 0;
 };
-Runs runs_of(const StillPicture& frame, const StillPicture& canvas, const Rect& r) {
-    Runs runs;
-    runs.unchanged.resize(static_cast<std::size_t>(r.width * r.height));
-    const bool same_palette = canvas.palette == frame.palette;
+void survey(const StillPicture& frame, const StillPicture* canvas, const Rect& r, Survey& out) {
+    out.keys.resize(static_cast<std::size_t>(r.width * r.height));
+    // Counted in locals: stores through the byte pointers would otherwise make the compiler
+    // reload every one of them for each pixel.
+    std::array<bool, 512> used{};
+    std::size_t plain_changes = 0, see_through_changes = 0;
+    // Pixels are compared by colour, since another index may show the same colour (the default
+    // palette repeats black): each index as its colour in 24 bits, and the canvas's, where there is
+    // none, as a colour no index has.
+    std::array<std::uint32_t, 256> colour_now{}, colour_was{};
+    const auto packed = [](display::Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; };
+    for (std::size_t i = 0; i < 256; ++i) {
+        colour_now[i] = packed(frame.palette[i]);
+        colour_was[i] = canvas ? packed(canvas->palette[i]) : 1u << 24;
+    }
     int last_plain = -1, last_through = -1;
-    std::size_t i = 0;
+    std::uint16_t* key = out.keys.data();
     for (int y = r.top; y < r.top + r.height; ++y) {
         const std::uint8_t* now = frame.view().row(y) + r.left;
-        const std::uint8_t* was = canvas.view().row(y) + r.left;
-        for (int x = 0; x < r.width; ++x, ++i) {
-            // Another index may show the same colour (the default palette repeats black).
-            const bool unchanged = (same_palette && now[x] == was[x]) || frame.palette[now[x]] == canvas.palette[was[x]];
+        const std::uint8_t* was = (canvas ? *canvas : frame).view().row(y) + r.left;
+        for (int x = 0; x < r.width; ++x, ++key) {
+            const bool unchanged = colour_now[now[x]] == colour_was[was[x]];
+            const auto k = static_cast<std::uint16_t>(now[x] | (unchanged << 8));
+            *key = k;
+            used[k] = true;
             const int through = unchanged ? -2 : now[x];
-            runs.unchanged[i] = unchanged;
-            runs.plain_changes += now[x] != last_plain;
-            runs.see_through_changes += through != last_through;
+            plain_changes += now[x] != last_plain;
+            see_through_changes += through != last_through;
             last_plain = now[x], last_through = through;
         }
     }
-    return runs;
+    out.used = used;
+    out.plain_changes = plain_changes;
+    out.see_through_changes = see_through_changes;
 }
 
-// The rectangle's pixels numbered by colour, one number for each distinct colour, and one more
-// for the pixels that are to be transparent (`see_through`, when given). Returns false when
-// those do not fit in 256 numbers.
-bool number_colours(const StillPicture& frame, const std::vector<std::uint8_t>* see_through, GifImage& image) {
-    const Rect& r = image.area;
-    constexpr std::size_t transparent_key = 256;
-    std::array<bool, 257> used{};
-    std::size_t i = 0;
-    for (int y = r.top; y < r.top + r.height; ++y) {
-        const std::uint8_t* now = frame.view().row(y) + r.left;
-        for (int x = 0; x < r.width; ++x, ++i) used[see_through && (*see_through)[i] ? transparent_key : now[x]] = true;
-    }
-    std::array<std::uint8_t, 257> number{};
+// The image's colour table and the number of each key in it: one number for each distinct
+// colour, and one more for the transparent pixels (`see_through`). Returns false when those do
+// not fit in 256 numbers.
+bool number_colours(const StillPicture& frame, const Survey& survey, bool see_through, GifImage& image,
+                    std::array<std::uint8_t, 512>& number) {
     image.colours.clear();
     image.transparent = NO_TRANSPARENT_COLOR;
-    for (std::size_t key = 0; key < used.size(); ++key) {
-        if (!used[key]) continue;
-        const auto same = key == transparent_key ? image.colours.end()
-                                                 : std::find(image.colours.begin(), image.colours.end(), frame.palette[key]);
-        if (same == image.colours.end() && image.colours.size() == 256) return false;
-        number[key] = static_cast<std::uint8_t>(same - image.colours.begin());
-        if (same != image.colours.end()) continue;
-        if (key == transparent_key) image.transparent = static_cast<int>(image.colours.size());
-        image.colours.push_back(key == transparent_key ? display::Rgb8{0, 0, 0} : frame.palette[key]);
-    }
-    image.pixels.resize(static_cast<std::size_t>(r.width * r.height));
-    i = 0;
-    for (int y = r.top; y < r.top + r.height; ++y) {
-        const std::uint8_t* now = frame.view().row(y) + r.left;
-        for (int x = 0; x < r.width; ++x, ++i) {
-            image.pixels[i] = number[see_through && (*see_through)[i] ? transparent_key : now[x]];
+    const auto number_of = [&](display::Rgb8 colour) -> int {
+        const auto same = std::find(image.colours.begin(), image.colours.end(), colour);
+        if (same != image.colours.end()) return static_cast<int>(same - image.colours.begin());
+        if (image.colours.size() == 256) return -1;
+        image.colours.push_back(colour);
+        return static_cast<int>(image.colours.size()) - 1;
+    };
+    bool any_unchanged = false;
+    for (std::size_t key = 0; key < 512; ++key) {
+        if (!survey.used[key]) continue;
+        if (key >= 256 && see_through) {
+            any_unchanged = true;
+            continue;
         }
+        const int n = number_of(frame.palette[key & 255]);
+        if (n < 0) return false;
+        number[key] = static_cast<std::uint8_t>(n);
+    }
+    if (any_unchanged) {
+        if (image.colours.size() == 256) return false;
+        image.transparent = static_cast<int>(image.colours.size());
+        image.colours.push_back({0, 0, 0});
+        for (std::size_t key = 256; key < 512; ++key) number[key] = static_cast<std::uint8_t>(image.transparent);
     }
     return true;
 }
 
 // The image of `frame` over `canvas` (none for the first frame): the rectangle that changed, with
 // the unchanged pixels in it transparent when that gives fewer runs.
-GifImage image_of(const StillPicture& frame, const StillPicture* canvas) {
-    GifImage image;
+void image_of(const StillPicture& frame, const StillPicture* canvas, Survey& work, GifImage& image) {
     image.area = canvas ? changed_area(frame, *canvas) : Rect{0, 0, screen_width, screen_height};
-    if (canvas) {
-        const Runs runs = runs_of(frame, *canvas, image.area);
-        if (runs.see_through_changes < runs.plain_changes && number_colours(frame, &runs.unchanged, image)) return image;
-    }
-    number_colours(frame, nullptr, image);  // at most 256 colours: always fits
-    return image;
+    survey(frame, canvas, image.area, work);
+    std::array<std::uint8_t, 512> number{};
+    const bool see_through = work.see_through_changes < work.plain_changes &&
+                             number_colours(frame, work, true, image, number);
+    if (!see_through) number_colours(frame, work, false, image, number);  // at most 256 colours: always fits
+    image.pixels.resize(work.keys.size());
+    std::uint8_t* pixel = image.pixels.data();
+    for (const std::uint16_t key : work.keys) *pixel++ = number[key];
 }
 
 // The smallest colour table that holds `count` colours: 2 to 256 entries, a power of two.
@@ -218,6 +233,8 @@ struct GifRecorder::Impl {
     std::int64_t written = 0;
 
     // Working space, kept from frame to frame.
+    Survey survey;
+    GifImage current;  // the image being written
     LzwCoder lzw;
     std::vector<std::uint8_t> enlarged;
 
@@ -255,13 +272,43 @@ struct GifRecorder::Impl {
     // Writes one GIF frame: only the rectangle that changed since the canvas.
     bool write_frame(const StillPicture& frame, std::int64_t delay) {
         if (written == 0 && !write_header(frame.palette)) return false;
-        const GifImage image = image_of(frame, written == 0 ? nullptr : &canvas);
+        image_of(frame, written == 0 ? nullptr : &canvas, survey, current);
         canvas = frame;
         while (delay > max_delay_cs) {  // longer than one frame can say: the same picture again
-            if (!put_image(image, max_delay_cs)) return false;
+            if (!put_image(current, max_delay_cs)) return false;
             delay -= max_delay_cs;
         }
-        return put_image(image, delay);
+        return put_image(current, delay);
+    }
+
+    // Where the screen rectangle `r` stands in the recording.
+    Rect enlarged_area(const Rect& r) const {
+        const Enlargement& e = enlargement;
+        const int left = e.first_column[static_cast<std::size_t>(r.left)];
+        const int top = e.first_row[static_cast<std::size_t>(r.top)];
+        return {left, top, e.first_column[static_cast<std::size_t>(r.left + r.width)] - left,
+                e.first_row[static_cast<std::size_t>(r.top + r.height)] - top};
+    }
+
+    // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
+    // screen's exact size).
+    const std::vector<std::uint8_t>& enlarge(const GifImage& image, const Rect& out_area) {
+        const Rect& r = image.area;
+        if (out_area.width == r.width && out_area.height == r.height) return image.pixels;
+        const Enlargement& e = enlargement;
+        const int width = out_area.width, height = out_area.height;
+        enlarged.resize(static_cast<std::size_t>(width * height));
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
+            const int row = e.row_of[static_cast<std::size_t>(out_area.top + y)] - r.top;
+            if (y > 0 && row == e.row_of[static_cast<std::size_t>(out_area.top + y - 1)] - r.top) {
+                std::copy_n(out - width, width, out);  // a repeated row
+                continue;
+            }
+            const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(row * r.width)];
+            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
+        }
+        return enlarged;
     }
 
     // One image of the GIF: its graphics control block, its rectangle enlarged to the recording's
@@ -276,34 +323,18 @@ struct GifRecorder::Impl {
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) return false;
 
-        const Rect& r = image.area;
-        const Enlargement& e = enlargement;
-        const int left = e.first_column[static_cast<std::size_t>(r.left)];
-        const int top = e.first_row[static_cast<std::size_t>(r.top)];
-        const int width = e.first_column[static_cast<std::size_t>(r.left + r.width)] - left;
-        const int height = e.first_row[static_cast<std::size_t>(r.top + r.height)] - top;
-        enlarged.resize(static_cast<std::size_t>(width * height));
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
-            const int row = e.row_of[static_cast<std::size_t>(top + y)] - r.top;
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(top + y - 1)] - r.top) {
-                std::copy_n(out - width, width, out);  // a repeated row
-                continue;
-            }
-            const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(row * r.width)];
-            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(left + x)] - r.left];
-        }
-
+        const Rect r = enlarged_area(image.area);
+        const std::vector<std::uint8_t>& pixels = enlarge(image, r);
         const int bits = table_bits(image.colours.size());
         GifColorType colours[256]{};
         for (std::size_t i = 0; i < image.colours.size(); ++i) {
             colours[i] = {image.colours[i].r, image.colours[i].g, image.colours[i].b};
         }
         ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
-        const bool described = map && EGifPutImageDesc(gif, left, top, width, height, false, map) != GIF_ERROR;
+        const bool described = map && EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, map) != GIF_ERROR;
         GifFreeMapObject(map);
         if (!described) return false;
-        const auto& blocks = lzw.code(enlarged.data(), enlarged.size(), std::max(2, bits));
+        const auto& blocks = lzw.code(pixels.data(), pixels.size(), std::max(2, bits));
         for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
             if (EGifPutCodeNext(gif, &blocks[at]) == GIF_ERROR) return false;
         }

@@ -45,10 +45,14 @@ const std::vector<std::uint8_t>& LzwCoder::code(const std::uint8_t* pixels, std:
     reset();
     put(clear);
     if (count > 0) {
+        // The walk along the table is one dependent load after another: a shift rather than a
+        // multiplication, and the table's address in a register, keep each step short.
+        std::uint16_t* const table = next_.data();
+        const int shift = min_code_size;
         int current = pixels[0];
         for (std::size_t i = 1; i < count; ++i) {
             const std::uint8_t pixel = pixels[i];
-            std::uint16_t& slot = next_[static_cast<std::size_t>(current) * alphabet + pixel];
+            std::uint16_t& slot = table[(static_cast<std::size_t>(current) << shift) | pixel];
             if (slot != 0) {
                 current = slot;
                 continue;
