@@ -2,6 +2,7 @@
 #include <gif_lib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -199,13 +200,16 @@ TEST_F(Recording, TheExactGifShowsEveryFrameItStandsFor) {
     EXPECT_EQ(run.gif.width, 320);
     EXPECT_EQ(run.gif.height, 200);
     EXPECT_TRUE(run.gif.loops);
-    // The global colour table is the VGA palette the advert starts with.
+    // The global colour table holds every colour of the VGA palette the advert starts with (in
+    // the order the first frame shows them, so that small numbers make small codes).
     ASSERT_EQ(run.gif.global_colours.size(), 256u);
     const auto& vga = display::vga_default_palette();
     for (std::size_t i = 0; i < 256; ++i) {
         const display::Rgb8 want{display::dac_to_8bit(vga[i].r), display::dac_to_8bit(vga[i].g),
                                  display::dac_to_8bit(vga[i].b)};
-        ASSERT_EQ(run.gif.global_colours[i], want) << i;
+        EXPECT_NE(std::find(run.gif.global_colours.begin(), run.gif.global_colours.end(), want),
+                  run.gif.global_colours.end())
+            << "colour " << i;
     }
     std::vector<int> columns(320), rows(200);
     for (int x = 0; x < 320; ++x) columns[static_cast<std::size_t>(x)] = x;
@@ -227,10 +231,9 @@ TEST_F(Recording, TheDefaultGifIsTheWindowsFourByThreeEnlargement) {
     for (int y = 0; y < 200; ++y) rows.insert(rows.end(), static_cast<std::size_t>(pattern[y % 5]), y);
     ASSERT_EQ(rows.size(), 480u);
     expect_frames_shown(run, columns, rows);
-    // Small colour tables make small codes: most images carry their own, of a few colours.
-    int small = 0;
-    for (const int n : run.gif.table_sizes) small += n > 0 && n <= 16;
-    EXPECT_GT(small, static_cast<int>(run.gif.table_sizes.size()) / 2);
+    // Small colour tables make small codes: an image's own table holds only the few colours it
+    // shows.
+    for (std::size_t i = 0; i < run.gif.table_sizes.size(); ++i) EXPECT_LE(run.gif.table_sizes[i], 16) << "image " << i;
 }
 
 TEST(GifRecorderFile, AppearsOnlyWhenCompleteAndNeverInAnUnwritableDirectory) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "outputs/files/atomic_file.hpp"
 #include "outputs/files/lzw.hpp"
@@ -100,6 +101,13 @@ Rect changed_area(const StillPicture& frame, const StillPicture& canvas) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// The smallest colour table that holds `count` colours: 2 to 256 entries, a power of two.
+int table_bits(std::size_t count) {
+    int bits = 1;
+    while ((std::size_t{1} << bits) < count) ++bits;
+    return bits;
+}
+
 // One GIF image at the screen's resolution: each pixel a number into `colours`, the image's own
 // colour table, which holds each colour of the rectangle once (so small tables give small codes).
 struct GifImage {
@@ -107,7 +115,18 @@ struct GifImage {
     std::vector<std::uint8_t> pixels;    // area.width x area.height
     std::vector<display::Rgb8> colours;  // at most 256
     int transparent = NO_TRANSPARENT_COLOR;
+    bool global = false;  // numbered into the global colour table, with no table of its own
+    int bits = 1;         // the code size: every number is below 2^bits
+    std::vector<std::uint8_t> codes;  // the LZW data sub-blocks, once coded
 };
+
+// The global colour table: the first frame's colours, those it shows first, so that the images
+// showing only those colours number them small without a table of their own.
+struct GlobalTable {
+    std::array<display::Rgb8, 256> colours{};
+    std::unordered_map<std::uint32_t, std::uint8_t> index_of;  // by colour, packed in 24 bits
+};
+std::uint32_t packed(display::Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 // The rectangle's pixels read once: which show what the canvas shows already, which keys they
 // use (the palette index, or 256 + index for an unchanged pixel), and how many times the pixels
@@ -128,7 +147,6 @@ void survey(const StillPicture& frame, const StillPicture* canvas, const Rect& r
     // palette repeats black): each index as its colour in 24 bits, and the canvas's, where there is
     // none, as a colour no index has.
     std::array<std::uint32_t, 256> colour_now{}, colour_was{};
-    const auto packed = [](display::Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; };
     for (std::size_t i = 0; i < 256; ++i) {
         colour_now[i] = packed(frame.palette[i]);
         colour_was[i] = canvas ? packed(canvas->palette[i]) : 1u << 24;
@@ -188,25 +206,49 @@ bool number_colours(const StillPicture& frame, const Survey& survey, bool see_th
     return true;
 }
 
-// The image of `frame` over `canvas` (none for the first frame): the rectangle that changed, with
-// the unchanged pixels in it transparent when that gives fewer runs.
-void image_of(const StillPicture& frame, const StillPicture* canvas, Survey& work, GifImage& image) {
-    image.area = canvas ? changed_area(frame, *canvas) : Rect{0, 0, screen_width, screen_height};
-    survey(frame, canvas, image.area, work);
+// Numbers the image's colours into the global table instead of its own, where the global table
+// holds them all and they fit in the same code size or one bit more (a table of its own costs 3
+// bytes a colour, a bit more costs little since LZW codes soon outgrow it anyway).
+void prefer_global(const GlobalTable& global, GifImage& image, std::array<std::uint8_t, 512>& number) {
+    std::array<int, 256> global_of{};
+    std::array<bool, 256> taken{};
+    int highest = 0;
+    for (std::size_t i = 0; i < image.colours.size(); ++i) {
+        if (static_cast<int>(i) == image.transparent) continue;
+        const auto found = global.index_of.find(packed(image.colours[i]));
+        if (found == global.index_of.end()) return;
+        global_of[i] = found->second;
+        taken[found->second] = true;
+        highest = std::max(highest, static_cast<int>(found->second));
+    }
+    if (image.transparent != NO_TRANSPARENT_COLOR) {
+        const int free = static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+        if (free == 256) return;
+        global_of[static_cast<std::size_t>(image.transparent)] = free;
+        highest = std::max(highest, free);
+    }
+    const int bits = table_bits(static_cast<std::size_t>(highest) + 1);
+    if (bits > image.bits + 1) return;
+    for (auto& n : number) n = static_cast<std::uint8_t>(global_of[n]);
+    if (image.transparent != NO_TRANSPARENT_COLOR) image.transparent = global_of[static_cast<std::size_t>(image.transparent)];
+    image.global = true;
+    image.bits = bits;
+}
+
+// The image of the surveyed rectangle `area`, with the unchanged pixels transparent or not.
+// Returns false when its colours do not fit in 256 numbers (never without transparency).
+bool image_of(const StillPicture& frame, const Rect& area, const Survey& work, bool see_through,
+              const GlobalTable& global, GifImage& image) {
+    image.area = area;
     std::array<std::uint8_t, 512> number{};
-    const bool see_through = work.see_through_changes < work.plain_changes &&
-                             number_colours(frame, work, true, image, number);
-    if (!see_through) number_colours(frame, work, false, image, number);  // at most 256 colours: always fits
+    if (!number_colours(frame, work, see_through, image, number)) return false;
+    image.global = false;
+    image.bits = table_bits(image.colours.size());
+    prefer_global(global, image, number);
     image.pixels.resize(work.keys.size());
     std::uint8_t* pixel = image.pixels.data();
     for (const std::uint16_t key : work.keys) *pixel++ = number[key];
-}
-
-// The smallest colour table that holds `count` colours: 2 to 256 entries, a power of two.
-int table_bits(std::size_t count) {
-    int bits = 1;
-    while ((std::size_t{1} << bits) < count) ++bits;
-    return bits;
+    return true;
 }
 
 }  // namespace
@@ -233,8 +275,10 @@ struct GifRecorder::Impl {
     std::int64_t written = 0;
 
     // Working space, kept from frame to frame.
-    Survey survey;
-    GifImage current;  // the image being written
+    Survey work;
+    GifImage image;  // the one being written
+    GlobalTable global;
+    std::vector<std::uint8_t> bytes;
     LzwCoder lzw;
     std::vector<std::uint8_t> enlarged;
 
@@ -254,12 +298,25 @@ struct GifRecorder::Impl {
         return true;
     }
 
-    // The screen: the recording's size, the first frame's palette as the global colour table, and
-    // a loop forever (the NETSCAPE2.0 application extension with a loop count of 0).
-    bool write_header(const display::Palette8& palette) {
+    // The screen: the recording's size, the global colour table, and a loop forever (the
+    // NETSCAPE2.0 application extension with a loop count of 0).
+    bool write_header(const StillPicture& first) {
+        // The first frame's colours, those it shows first and then the rest of its palette, each
+        // once; the table is filled up with black.
+        std::array<bool, 256> shown{};
+        for (const std::uint8_t index : first.pixels) shown[index] = true;
+        int count = 0;
+        for (const bool want_shown : {true, false}) {
+            for (std::size_t i = 0; i < 256; ++i) {
+                if (shown[i] != want_shown) continue;
+                if (global.index_of.emplace(packed(first.palette[i]), static_cast<std::uint8_t>(count)).second) {
+                    global.colours[static_cast<std::size_t>(count++)] = first.palette[i];
+                }
+            }
+        }
         EGifSetGifVersion(gif, true);
         GifColorType colours[256];
-        for (std::size_t i = 0; i < 256; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+        for (std::size_t i = 0; i < 256; ++i) colours[i] = {global.colours[i].r, global.colours[i].g, global.colours[i].b};
         ColorMapObject* map = GifMakeMapObject(256, colours);
         const int ok = EGifPutScreenDesc(gif, enlargement.size.width, enlargement.size.height, 8, 0, map);
         GifFreeMapObject(map);
@@ -271,14 +328,33 @@ struct GifRecorder::Impl {
 
     // Writes one GIF frame: only the rectangle that changed since the canvas.
     bool write_frame(const StillPicture& frame, std::int64_t delay) {
-        if (written == 0 && !write_header(frame.palette)) return false;
-        image_of(frame, written == 0 ? nullptr : &canvas, survey, current);
+        if (written == 0 && !write_header(frame)) return false;
+        best_image(frame, written == 0 ? nullptr : &canvas);
         canvas = frame;
         while (delay > max_delay_cs) {  // longer than one frame can say: the same picture again
-            if (!put_image(current, max_delay_cs)) return false;
+            if (!put_image(image, max_delay_cs)) return false;
             delay -= max_delay_cs;
         }
-        return put_image(current, delay);
+        return put_image(image, delay);
+    }
+
+    // Makes `image` the image of `frame` over `canvas` (none for the first frame), coded: the
+    // rectangle that changed, with the unchanged pixels in it transparent when that gives fewer runs.
+    void best_image(const StillPicture& frame, const StillPicture* previous) {
+        const Rect area = previous ? changed_area(frame, *previous) : Rect{0, 0, screen_width, screen_height};
+        survey(frame, previous, area, work);
+        const bool see_through = previous && work.see_through_changes < work.plain_changes;
+        if (!see_through || !image_of(frame, area, work, true, global, image)) {
+            image_of(frame, area, work, false, global, image);  // at most 256 colours: always fits
+        }
+        code(image);
+    }
+
+    // LZW codes of the image enlarged to the recording's size.
+    void code(GifImage& picture) {
+        const std::vector<std::uint8_t>& pixels = enlarge(picture, enlarged_area(picture.area));
+        const auto& blocks = lzw.code(pixels.data(), pixels.size(), std::max(2, picture.bits));
+        picture.codes.assign(blocks.begin(), blocks.end());
     }
 
     // Where the screen rectangle `r` stands in the recording.
@@ -292,9 +368,9 @@ struct GifRecorder::Impl {
 
     // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
     // screen's exact size).
-    const std::vector<std::uint8_t>& enlarge(const GifImage& image, const Rect& out_area) {
-        const Rect& r = image.area;
-        if (out_area.width == r.width && out_area.height == r.height) return image.pixels;
+    const std::vector<std::uint8_t>& enlarge(const GifImage& picture, const Rect& out_area) {
+        const Rect& r = picture.area;
+        if (out_area.width == r.width && out_area.height == r.height) return picture.pixels;
         const Enlargement& e = enlargement;
         const int width = out_area.width, height = out_area.height;
         enlarged.resize(static_cast<std::size_t>(width * height));
@@ -305,41 +381,47 @@ struct GifRecorder::Impl {
                 std::copy_n(out - width, width, out);  // a repeated row
                 continue;
             }
-            const std::uint8_t* in = &image.pixels[static_cast<std::size_t>(row * r.width)];
+            const std::uint8_t* in = &picture.pixels[static_cast<std::size_t>(row * r.width)];
             for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
         }
         return enlarged;
     }
 
-    // One image of the GIF: its graphics control block, its rectangle enlarged to the recording's
-    // size, its own colour table and its LZW codes.
-    bool put_image(const GifImage& image, std::int64_t delay_cs) {
+    // One image of the GIF: its graphics control block (through giflib), then its descriptor,
+    // its own colour table when it has one, its code size and its LZW codes, written here since
+    // giflib would take the code size from the global table's 256 colours.
+    bool put_image(const GifImage& picture, std::int64_t delay_cs) {
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
         control.DelayTime = static_cast<int>(delay_cs);
-        control.TransparentColor = image.transparent;
+        control.TransparentColor = picture.transparent;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) return false;
 
-        const Rect r = enlarged_area(image.area);
-        const std::vector<std::uint8_t>& pixels = enlarge(image, r);
-        const int bits = table_bits(image.colours.size());
-        GifColorType colours[256]{};
-        for (std::size_t i = 0; i < image.colours.size(); ++i) {
-            colours[i] = {image.colours[i].r, image.colours[i].g, image.colours[i].b};
+        const Rect r = enlarged_area(picture.area);
+        bytes.clear();
+        const auto put16 = [&](int v) {
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
+            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        bytes.push_back(0x2c);  // an image descriptor
+        put16(r.left), put16(r.top), put16(r.width), put16(r.height);
+        bytes.push_back(picture.global ? 0 : static_cast<std::uint8_t>(0x80 | (picture.bits - 1)));
+        if (!picture.global) {
+            for (int i = 0; i < 1 << picture.bits; ++i) {
+                const display::Rgb8 c = static_cast<std::size_t>(i) < picture.colours.size()
+                                            ? picture.colours[static_cast<std::size_t>(i)]
+                                            : display::Rgb8{0, 0, 0};
+                bytes.insert(bytes.end(), {c.r, c.g, c.b});
+            }
         }
-        ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
-        const bool described = map && EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, map) != GIF_ERROR;
-        GifFreeMapObject(map);
-        if (!described) return false;
-        const auto& blocks = lzw.code(pixels.data(), pixels.size(), std::max(2, bits));
-        for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
-            if (EGifPutCodeNext(gif, &blocks[at]) == GIF_ERROR) return false;
-        }
+        bytes.push_back(static_cast<std::uint8_t>(std::max(2, picture.bits)));
+        bytes.insert(bytes.end(), picture.codes.begin(), picture.codes.end());
+        bytes.push_back(0);  // the empty block that ends them
         ++written;
-        return EGifPutCodeNext(gif, nullptr) != GIF_ERROR;
+        return std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
     }
 
     // A GIF frame is complete: keep it back, or if it shows what the one kept back shows, let
