@@ -1,5 +1,10 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +45,30 @@ std::function<void()> key_wait_for_report() {
     };
 }
 
+// Standard streams closed at start are opened on /dev/null (each takes the lowest free
+// descriptor, so in order they land on 0, 1 and 2), so that no file the program opens takes
+// their place: a recording opened as descriptor 1 would get the exit screen's text.
+void open_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+    }
+}
+
+// Whether standard output is the file at `path` (`--record /dev/stdout`): then the text screen
+// is not written there, into the recording.
+bool standard_output_is(const std::string& path) {
+    struct stat out {}, target {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &target) == 0 && out.st_dev == target.st_dev &&
+           out.st_ino == target.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_closed_standard_streams();
+    // A standard output that closes early (`| head`) is a place that no longer takes text; it
+    // never ends the program before the files are written.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
@@ -60,7 +86,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<outputs::Recorder> recorder;
     if (options.record) {
-        const auto format = *outputs::record_format(*options.record);  // the options checked it
+        const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
         recorder = outputs::make_recorder(*options.record, format,
                                           outputs::record_size(format, options.record_scale, options.record_exact),
                                           options.fps);
@@ -73,7 +99,9 @@ int main(int argc, char** argv) {
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
-    outputs::ConsoleOutput console(stdout, {terminal, terminal && !(no_colour && *no_colour)});
+    std::FILE* text_out = stdout;
+    if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
+    outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
 
     const bool in_terminal = use_terminal(options);
     auto shows = make_output(options, in_terminal);

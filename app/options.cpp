@@ -42,7 +42,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--screenshot", o.screenshot, "Write the last frame as an indexed PNG")->type_name("FILE.png");
     cli.add_option("--record", o.record,
                    "Record the animation, timed by the advert's own frames: a looping GIF, or video as "
-                   "H.264 (.mp4) or VP9 (.webm), chosen by the extension")
+                   "H.264 (.mp4) or VP9 (.webm), chosen by the extension (a FIFO or device without one takes GIF)")
         ->type_name("FILE.gif|.mp4|.webm")
         ->check(CLI::Validator(
             [](const std::string& path) {

@@ -14,6 +14,8 @@ namespace outputs {
 enum class RecordFormat { Gif, Mp4, Webm };
 
 // The format a file name asks for by its extension (.gif, .mp4, .webm, in any case), or nothing.
+// A name without one of those that names a FIFO or a character device (`--record /dev/stdout`)
+// takes GIF.
 std::optional<RecordFormat> record_format(const std::string& path);
 
 // A recording's size: 4:3 like the window, 320 N by 240 N (N is 2 for GIF, 3 for video unless
