@@ -128,8 +128,8 @@ int distance(display::Rgb8 a, display::Rgb8 b) {
 }  // namespace
 
 // Ten seconds at 70 frames a second, at the default 960x720. The floors are what these encoders
-// give today with a margin: the lowest frame's PSNR was 33.7 dB for both, and the logo within 17
-// (MP4) and 14 (WebM) of its colour in each channel.
+// give today with a margin: the lowest frame's PSNR was 33.7 dB (MP4) and 33.2 dB (WebM), and the
+// logo within 14 to 17 of its colour in each channel.
 TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
     const struct {
         const char* name;

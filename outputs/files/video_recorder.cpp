@@ -23,7 +23,9 @@ std::string av_error(int code) {
 }
 
 // The encoders and their settings: near-transparent quality for the sharp pixels of the screen,
-// at a speed that records ten seconds in a few seconds.
+// faster than the advert runs (beside a window the encoder must keep up with 70 frames a second):
+// VP9 at its real-time speed 6 (speed 5 of the good quality mode halves the size but takes twice
+// the advert's own time).
 struct Codec {
     const char* encoder;
     AVCodecID fallback;
@@ -35,7 +37,7 @@ const Codec& codec_of(VideoFormat format) {
     static const Codec webm{"libvpx-vp9",
                             AV_CODEC_ID_VP9,
                             "webm",
-                            {{"crf", "24"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}}};
+                            {{"crf", "32"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
     return format == VideoFormat::Mp4 ? mp4 : webm;
 }
 
