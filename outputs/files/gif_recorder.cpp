@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "outputs/files/atomic_file.hpp"
@@ -251,6 +252,109 @@ bool image_of(const StillPicture& frame, const Rect& area, const Survey& work, b
     return true;
 }
 
+// Codes GIF frames: each coder keeps its own working space, so that several code at once.
+struct ImageCoder {
+    const Enlargement* enlargement;
+    const GlobalTable* global;
+    Survey work;
+    GifImage image;
+    LzwCoder lzw;
+    std::vector<std::uint8_t> enlarged;
+
+    // The bytes of `frame` shown over `previous` (none for the first frame) for `delay`.
+    void encode(const StillPicture& frame, const StillPicture* previous, std::int64_t delay,
+                std::vector<std::uint8_t>& bytes) {
+        best_image(frame, previous);
+        bytes.clear();
+        while (delay > max_delay_cs) {  // longer than one frame can say: the same picture again
+            put_image(image, max_delay_cs, bytes);
+            delay -= max_delay_cs;
+        }
+        put_image(image, delay, bytes);
+    }
+
+    // Makes `image` the image of `frame` over `canvas` (none for the first frame), coded: the
+    // rectangle that changed, with the unchanged pixels in it transparent when that gives fewer runs.
+    void best_image(const StillPicture& frame, const StillPicture* previous) {
+        const Rect area = previous ? changed_area(frame, *previous) : Rect{0, 0, screen_width, screen_height};
+        survey(frame, previous, area, work);
+        const bool see_through = previous && work.see_through_changes < work.plain_changes;
+        if (!see_through || !image_of(frame, area, work, true, *global, image)) {
+            image_of(frame, area, work, false, *global, image);  // at most 256 colours: always fits
+        }
+        code(image);
+    }
+
+    // LZW codes of the image enlarged to the recording's size.
+    void code(GifImage& picture) {
+        const std::vector<std::uint8_t>& pixels = enlarge(picture, enlarged_area(picture.area));
+        const auto& blocks = lzw.code(pixels.data(), pixels.size(), std::max(2, picture.bits));
+        picture.codes.assign(blocks.begin(), blocks.end());
+    }
+
+    // Where the screen rectangle `r` stands in the recording.
+    Rect enlarged_area(const Rect& r) const {
+        const Enlargement& e = *enlargement;
+        const int left = e.first_column[static_cast<std::size_t>(r.left)];
+        const int top = e.first_row[static_cast<std::size_t>(r.top)];
+        return {left, top, e.first_column[static_cast<std::size_t>(r.left + r.width)] - left,
+                e.first_row[static_cast<std::size_t>(r.top + r.height)] - top};
+    }
+
+    // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
+    // screen's exact size).
+    const std::vector<std::uint8_t>& enlarge(const GifImage& picture, const Rect& out_area) {
+        const Rect& r = picture.area;
+        if (out_area.width == r.width && out_area.height == r.height) return picture.pixels;
+        const Enlargement& e = *enlargement;
+        const int width = out_area.width, height = out_area.height;
+        enlarged.resize(static_cast<std::size_t>(width * height));
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
+            const int row = e.row_of[static_cast<std::size_t>(out_area.top + y)] - r.top;
+            if (y > 0 && row == e.row_of[static_cast<std::size_t>(out_area.top + y - 1)] - r.top) {
+                std::copy_n(out - width, width, out);  // a repeated row
+                continue;
+            }
+            const std::uint8_t* in = &picture.pixels[static_cast<std::size_t>(row * r.width)];
+            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
+        }
+        return enlarged;
+    }
+
+    // One image of the GIF: its graphics control extension, its descriptor, its own colour table
+    // when it has one, its code size and its LZW codes (written here rather than by giflib, which
+    // would take the code size from the global table's 256 colours).
+    void put_image(const GifImage& picture, std::int64_t delay_cs, std::vector<std::uint8_t>& bytes) const {
+        const auto put16 = [&](int v) {
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
+            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        // The graphics control extension: drawn over what is there, the delay, the transparent number.
+        const bool see_through = picture.transparent != NO_TRANSPARENT_COLOR;
+        bytes.insert(bytes.end(), {0x21, 0xf9, 4, static_cast<std::uint8_t>(DISPOSE_DO_NOT << 2 | see_through)});
+        put16(static_cast<int>(delay_cs));
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(see_through ? picture.transparent : 0), 0});
+
+        const Rect r = enlarged_area(picture.area);
+        bytes.push_back(0x2c);  // an image descriptor
+        put16(r.left), put16(r.top), put16(r.width), put16(r.height);
+        bytes.push_back(picture.global ? 0 : static_cast<std::uint8_t>(0x80 | (picture.bits - 1)));
+        if (!picture.global) {
+            for (int i = 0; i < 1 << picture.bits; ++i) {
+                const display::Rgb8 c = static_cast<std::size_t>(i) < picture.colours.size()
+                                            ? picture.colours[static_cast<std::size_t>(i)]
+                                            : display::Rgb8{0, 0, 0};
+                bytes.insert(bytes.end(), {c.r, c.g, c.b});
+            }
+        }
+        bytes.push_back(static_cast<std::uint8_t>(std::max(2, picture.bits)));
+        bytes.insert(bytes.end(), picture.codes.begin(), picture.codes.end());
+        bytes.push_back(0);  // the empty block that ends them
+    }
+
+};
+
 }  // namespace
 
 struct GifRecorder::Impl {
@@ -274,15 +378,21 @@ struct GifRecorder::Impl {
     StillPicture canvas;
     std::int64_t written = 0;
 
-    // Working space, kept from frame to frame.
-    Survey work;
-    GifImage image;  // the one being written
+    // The frames waiting to be coded, and the coders, one for each thread.
+    struct Queued {
+        StillPicture frame;
+        std::int64_t delay;
+        std::vector<std::uint8_t> bytes{};
+    };
+    static constexpr std::size_t batch_size = 16;
+    std::vector<Queued> queue;
     GlobalTable global;
-    std::vector<std::uint8_t> bytes;
-    LzwCoder lzw;
-    std::vector<std::uint8_t> enlarged;
+    std::vector<ImageCoder> coders;
 
-    Impl(std::string p, double r, RecordSize size) : path(std::move(p)), file(path), enlargement(size), timeline(r) {}
+    Impl(std::string p, double r, RecordSize size) : path(std::move(p)), file(path), enlargement(size), timeline(r) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        coders.resize(std::min(4u, cores), ImageCoder{&enlargement, &global, {}, {}, {}, {}});
+    }
 
     bool start() {
         if (!file.ok()) {
@@ -326,102 +436,37 @@ struct GifRecorder::Impl {
                EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
     }
 
-    // Writes one GIF frame: only the rectangle that changed since the canvas.
+    // Writes one GIF frame, or rather queues it: frames are coded in batches, each frame of a
+    // batch on its own thread (it needs only itself and the frame before), and written in order.
     bool write_frame(const StillPicture& frame, std::int64_t delay) {
-        if (written == 0 && !write_header(frame)) return false;
-        best_image(frame, written == 0 ? nullptr : &canvas);
-        canvas = frame;
-        while (delay > max_delay_cs) {  // longer than one frame can say: the same picture again
-            if (!put_image(image, max_delay_cs)) return false;
-            delay -= max_delay_cs;
-        }
-        return put_image(image, delay);
+        if (written == 0 && queue.empty() && !write_header(frame)) return false;
+        queue.push_back({frame, delay});
+        return queue.size() < batch_size || flush();
     }
 
-    // Makes `image` the image of `frame` over `canvas` (none for the first frame), coded: the
-    // rectangle that changed, with the unchanged pixels in it transparent when that gives fewer runs.
-    void best_image(const StillPicture& frame, const StillPicture* previous) {
-        const Rect area = previous ? changed_area(frame, *previous) : Rect{0, 0, screen_width, screen_height};
-        survey(frame, previous, area, work);
-        const bool see_through = previous && work.see_through_changes < work.plain_changes;
-        if (!see_through || !image_of(frame, area, work, true, global, image)) {
-            image_of(frame, area, work, false, global, image);  // at most 256 colours: always fits
-        }
-        code(image);
-    }
-
-    // LZW codes of the image enlarged to the recording's size.
-    void code(GifImage& picture) {
-        const std::vector<std::uint8_t>& pixels = enlarge(picture, enlarged_area(picture.area));
-        const auto& blocks = lzw.code(pixels.data(), pixels.size(), std::max(2, picture.bits));
-        picture.codes.assign(blocks.begin(), blocks.end());
-    }
-
-    // Where the screen rectangle `r` stands in the recording.
-    Rect enlarged_area(const Rect& r) const {
-        const Enlargement& e = enlargement;
-        const int left = e.first_column[static_cast<std::size_t>(r.left)];
-        const int top = e.first_row[static_cast<std::size_t>(r.top)];
-        return {left, top, e.first_column[static_cast<std::size_t>(r.left + r.width)] - left,
-                e.first_row[static_cast<std::size_t>(r.top + r.height)] - top};
-    }
-
-    // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
-    // screen's exact size).
-    const std::vector<std::uint8_t>& enlarge(const GifImage& picture, const Rect& out_area) {
-        const Rect& r = picture.area;
-        if (out_area.width == r.width && out_area.height == r.height) return picture.pixels;
-        const Enlargement& e = enlargement;
-        const int width = out_area.width, height = out_area.height;
-        enlarged.resize(static_cast<std::size_t>(width * height));
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
-            const int row = e.row_of[static_cast<std::size_t>(out_area.top + y)] - r.top;
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(out_area.top + y - 1)] - r.top) {
-                std::copy_n(out - width, width, out);  // a repeated row
-                continue;
+    // Codes the queued frames and writes them.
+    bool flush() {
+        const std::size_t n = queue.size();
+        if (n == 0) return true;
+        const std::size_t threads = std::min(coders.size(), n);
+        const auto work_on = [&](std::size_t first) {
+            for (std::size_t i = first; i < n; i += threads) {
+                const StillPicture* previous = i > 0 ? &queue[i - 1].frame : written > 0 ? &canvas : nullptr;
+                coders[first].encode(queue[i].frame, previous, queue[i].delay, queue[i].bytes);
             }
-            const std::uint8_t* in = &picture.pixels[static_cast<std::size_t>(row * r.width)];
-            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
-        }
-        return enlarged;
-    }
-
-    // One image of the GIF: its graphics control block (through giflib), then its descriptor,
-    // its own colour table when it has one, its code size and its LZW codes, written here since
-    // giflib would take the code size from the global table's 256 colours.
-    bool put_image(const GifImage& picture, std::int64_t delay_cs) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.UserInputFlag = false;
-        control.DelayTime = static_cast<int>(delay_cs);
-        control.TransparentColor = picture.transparent;
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) return false;
-
-        const Rect r = enlarged_area(picture.area);
-        bytes.clear();
-        const auto put16 = [&](int v) {
-            bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
-            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
         };
-        bytes.push_back(0x2c);  // an image descriptor
-        put16(r.left), put16(r.top), put16(r.width), put16(r.height);
-        bytes.push_back(picture.global ? 0 : static_cast<std::uint8_t>(0x80 | (picture.bits - 1)));
-        if (!picture.global) {
-            for (int i = 0; i < 1 << picture.bits; ++i) {
-                const display::Rgb8 c = static_cast<std::size_t>(i) < picture.colours.size()
-                                            ? picture.colours[static_cast<std::size_t>(i)]
-                                            : display::Rgb8{0, 0, 0};
-                bytes.insert(bytes.end(), {c.r, c.g, c.b});
-            }
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work_on, t);
+        work_on(0);
+        for (auto& helper : helpers) helper.join();
+        bool ok = true;
+        for (const Queued& q : queue) {
+            ok = ok && std::fwrite(q.bytes.data(), 1, q.bytes.size(), file.stream()) == q.bytes.size();
+            ++written;
         }
-        bytes.push_back(static_cast<std::uint8_t>(std::max(2, picture.bits)));
-        bytes.insert(bytes.end(), picture.codes.begin(), picture.codes.end());
-        bytes.push_back(0);  // the empty block that ends them
-        ++written;
-        return std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+        canvas = queue.back().frame;
+        queue.clear();
+        return ok;
     }
 
     // A GIF frame is complete: keep it back, or if it shows what the one kept back shows, let
@@ -438,7 +483,8 @@ struct GifRecorder::Impl {
     }
 
     void fail_write() {
-        if (error.empty()) error = "cannot write " + path + ": " + GifErrorString(gif ? gif->Error : 0);
+        if (!error.empty()) return;
+        error = "cannot write " + path + ": " + (gif && gif->Error ? GifErrorString(gif->Error) : std::strerror(errno));
     }
 };
 
@@ -479,12 +525,15 @@ void GifRecorder::close(const Picture&) {
     im.pending.reset();
     if (im.held && !im.write_frame(*im.held, im.held_delay)) return im.fail_write();
     im.held.reset();
+    if (!im.flush()) im.fail_write();
 }
 
 std::string GifRecorder::finish() {
     auto& im = *impl_;
     if (im.finished) return im.error;
     im.finished = true;
+    if (!im.error.empty()) return im.error;
+    if (!im.flush()) im.fail_write();
     if (!im.error.empty()) return im.error;
     if (im.written == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
     int code = 0;
