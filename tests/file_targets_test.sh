@@ -107,7 +107,9 @@ check "pipe closed early: no temporary file left" test "$(ls -A "$tmp" | grep -c
 for signal in SEGV ABRT BUS; do
     mkdir "$tmp/crash"
     # Not under timeout, so that the signal reaches the program itself; --frames bounds it (10 s).
-    "$bin" --display none --fps 70 --frames 700 --record "$tmp/crash/a.gif" >/dev/null 2>&1 </dev/null &
+    # Under AddressSanitizer its own handlers would report the signal and exit instead.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_abort=0" \
+        "$bin" --display none --fps 70 --frames 700 --record "$tmp/crash/a.gif" >/dev/null 2>&1 </dev/null &
     pid=$!
     eventually one_temporary_file "$tmp/crash"
     kill -"$signal" "$pid"
