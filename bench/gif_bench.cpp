@@ -99,7 +99,7 @@ void BM_RecordGif(benchmark::State& state) {
     state.counters["bytes_gifsicle_O3"] = static_cast<double>(gifsicle_o3(plain, optimised));
     for (const auto& p : {path, plain, optimised}) std::filesystem::remove(p);
 }
-BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Video at its default size, 960x720: argument 0 for MP4 (H.264), 1 for WebM (VP9).
 void BM_RecordVideo(benchmark::State& state) {
