@@ -32,6 +32,7 @@ is_fifo() { test -p "$1"; }
 png() { test "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e47; }
 gif() { test "$(head -c 6 "$1")" = GIF89a; }
 mp4() { test "$(head -c 8 "$1" | tail -c 4)" = ftyp; }
+webm() { test "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = 1a45dfa3; }
 got() { wait "${readers[-1]}"; "$2" "$1.got"; }
 one_temporary_file() { test "$(ls -A "$1" | grep -c '^\.')" -eq 1; }
 is_dir() { test -d "$1"; }
@@ -45,6 +46,9 @@ cases=(
     "--screenshot|kept.png|file_0600|0|mode_is 600"
     "--record|kept.gif|file_0600|0|mode_is 600"
     "--screenshot|fresh.png|nothing|0|png"
+    "--record|fresh.mp4|nothing|0|mp4"
+    "--record|fresh.webm|nothing|0|webm"
+    "--record|kept.webm|file_0600|0|mode_is 600"
     "--screenshot|$legal.png|nothing|0|png"
     "--record|$legal.gif|nothing|0|gif"
     "--screenshot|null.png|char_null|0|is_char"
