@@ -110,7 +110,8 @@ int table_bits(std::size_t count) {
 }
 
 // One GIF image at the screen's resolution: each pixel a number into `colours`, the image's own
-// colour table, which holds each colour of the rectangle once (so small tables give small codes).
+// colour table, which holds each colour of the rectangle once (so small tables give small codes),
+// or, when `global`, into the global colour table.
 struct GifImage {
     Rect area;
     std::vector<std::uint8_t> pixels;    // area.width x area.height
