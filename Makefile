@@ -41,13 +41,19 @@ golden: test-deps
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-golden
 	./build/ci/tests/starlit-make-golden tests/golden
 
-# The pictures of the README: a few seconds of the advert as a GIF (the first message arriving at
-# frame 200, the colours stepping every 15 frames) and one frame at 4:3.
+# The pictures of the README: a few seconds of the advert as a GIF at 4:3, as the window shows it
+# (the first message arriving at frame 200, the colours stepping every 15 frames), and one frame.
+# The frame is picked by the palette: the logo is drawn in base_colour to base_colour + 5, and
+# base_colour steps up by one every 15 frames from 32. The palette's first brightness block, 32 to
+# 103, is the brightest, and its first 24 entries the most saturated: with base_colour 48 the logo
+# shows entries 48 to 53, at frame 15 x (48 - 32) = 240, once the first message has arrived.
+STILL_BASE_COLOUR := 48
+STILL_FRAME := $(shell echo $$((15 * ($(STILL_BASE_COLOUR) - 32))))
 docs-media: test-deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
-	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
-	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 2250 --screenshot build/frame.png >/dev/null
+	./build/release/app/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
+	./build/release/app/starlit-advert --display none --fps 0 --seed 1234.5 --frames $(STILL_FRAME) --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
 
 # Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.

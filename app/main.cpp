@@ -1,4 +1,5 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,8 +12,7 @@
 #include "app/options.hpp"
 #include "machine/machine.hpp"
 #include "machine/signals.hpp"
-#include "outputs/files/atomic_file.hpp"
-#include "outputs/files/gif_recorder.hpp"
+#include "outputs/files/recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/terminal/terminal_output.hpp"
@@ -45,6 +45,14 @@ std::function<void()> key_wait_for_report() {
     };
 }
 
+// Whether standard output is the file at `path` (`--record /dev/stdout`): then the text screen
+// is not written there, into the recording.
+bool standard_output_is(const std::string& path) {
+    struct stat out {}, target {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &target) == 0 && out.st_dev == target.st_dev &&
+           out.st_ino == target.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,23 +63,22 @@ int main(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
-    // Files are checked before anything is shown, so that a wrong path fails at once.
+    // Files are opened before anything is shown, so that a name that cannot be written fails at once.
     std::unique_ptr<outputs::ScreenshotOutput> screenshot;
     if (options.screenshot) {
-        if (const auto why = outputs::check_writable(*options.screenshot); !why.empty()) {
+        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
+        if (const auto& why = screenshot->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
             return 2;
         }
-        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
     }
-    std::unique_ptr<outputs::GifRecorder> recorder;
+    std::unique_ptr<outputs::Recorder> recorder;
     if (options.record) {
-        auto why = outputs::check_writable(*options.record);
-        if (why.empty()) {
-            recorder = std::make_unique<outputs::GifRecorder>(*options.record, options.fps);
-            why = recorder->error();
-        }
-        if (!why.empty()) {
+        const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
+        recorder = outputs::make_recorder(*options.record, format,
+                                          outputs::record_size(format, options.record_scale, options.record_exact),
+                                          options.fps);
+        if (const auto& why = recorder->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             return 2;
         }
@@ -80,7 +87,9 @@ int main(int argc, char** argv) {
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
-    outputs::ConsoleOutput console(stdout, {terminal, terminal && !(no_colour && *no_colour)});
+    std::FILE* text_out = stdout;
+    if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
+    outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
 
     const bool in_terminal = use_terminal(options);
     auto shows = make_output(options, in_terminal);

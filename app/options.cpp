@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "outputs/files/recorder.hpp"
+
 #ifndef STARLIT_VERSION
 #define STARLIT_VERSION "0"
 #endif
@@ -39,8 +41,21 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--frames", o.frames, "Press a key after this frame (1 or more)")
         ->check(CLI::Range(1LL, max_frames));
     cli.add_option("--screenshot", o.screenshot, "Write the last frame as an indexed PNG")->type_name("FILE.png");
-    cli.add_option("--record", o.record, "Record the animation as a looping GIF, timed by the advert's own frames")
-        ->type_name("FILE.gif");
+    cli.add_option("--record", o.record,
+                   "Record the animation, timed by the advert's own frames: a looping GIF, or video as "
+                   "H.264 (.mp4) or VP9 (.webm), chosen by the extension (a FIFO or device without one takes GIF)")
+        ->type_name("FILE.gif|.mp4|.webm")
+        ->check(CLI::Validator(
+            [](const std::string& path) {
+                return outputs::record_format(path) ? std::string() : "the name must end in .gif, .mp4 or .webm";
+            },
+            "", "record file"));
+    auto* exact = cli.add_flag("--record-exact", o.record_exact,
+                               "Record the screen's own 320x200 pixels, not 4:3 (for tools)");
+    cli.add_option("--record-scale", o.record_scale,
+                   "Record at 320 x N by 240 x N pixels (by default 640x480 for GIF, 960x720 for video)")
+        ->check(CLI::Range(1, 16))
+        ->excludes(exact);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

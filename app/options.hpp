@@ -20,6 +20,8 @@ struct Options {
     std::optional<long long> frames;
     std::optional<std::string> screenshot;
     std::optional<std::string> record;
+    std::optional<int> record_scale;  // 320 N by 240 N; by default 2 for GIF, 3 for video
+    bool record_exact = false;        // the screen's own 320x200 pixels
 };
 
 // What parsing the command line came to: run with the options, or end at once with this

@@ -1,5 +1,5 @@
-// The recorder's cost and the size of what it writes, against a plain GIF of whole frames and
-// against gifsicle -O3 of that plain GIF. Sizes are reported as counters (bytes).
+// The recorders' cost per advert frame, and the size of what the GIF recorder writes against a
+// plain GIF of whole frames and against gifsicle -O3 of that plain GIF. Sizes are counters (bytes).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <spawn.h>
@@ -10,49 +10,61 @@
 
 #include "boot.hpp"
 #include "frame_tap.hpp"
-#include "outputs/files/gif_recorder.hpp"
 #include "headless.hpp"
+#include "outputs/files/gif_recorder.hpp"
+#include "outputs/files/video_recorder.hpp"
 
 extern char** environ;
 
 namespace {
 
-constexpr long long frames = 320;  // 4.6 seconds: the first message arrives, the colour steps
+constexpr long long frames = 320;  // 4.6 seconds: the first message arrives, the colours step
 
-std::filesystem::path scratch(const char* name) {
-    return std::filesystem::temp_directory_path() / (std::string("starlit-bench-") + std::to_string(getpid()) + name);
+std::filesystem::path scratch(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("starlit-bench-" + std::to_string(getpid()) + name);
 }
 
-void run_advert(std::vector<outputs::Output*> watchers) {
-    starlit_test::boot_headless(1234.5f, std::move(watchers), frames);
+void run_advert(std::vector<outputs::Output*> watchers, long long count = frames) {
+    starlit_test::boot_headless(1234.5f, std::move(watchers), count);
     advert::main_program();
 }
 
+// Seconds per advert frame, as a counter.
+benchmark::Counter per_frame(long long count) {
+    return benchmark::Counter(static_cast<double>(count),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Every GIF frame written whole, with no transparency: what a plain encoder gives.
-std::uintmax_t write_plain_gif(const std::filesystem::path& path) {
+std::uintmax_t write_plain_gif(const std::filesystem::path& path, outputs::RecordSize size) {
     std::set<long long> all;
     for (long long k = 1; k <= frames; ++k) all.insert(k);
     starlit_test::FrameTap tap(all);
     run_advert({&tap});
+    const outputs::Enlargement e(size);
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     GifColorType colours[256];
     const auto& palette = tap.frames().begin()->second.palette;
-    for (int i = 0; i < 256; ++i) {
-        const auto c = palette[static_cast<std::size_t>(i)];
-        colours[i] = {c.r, c.g, c.b};
-    }
+    for (std::size_t i = 0; i < 256; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, 320, 200, 8, 0, map);
+    EGifPutScreenDesc(gif, size.width, size.height, 8, 0, map);
+    std::vector<GifByteType> row(static_cast<std::size_t>(size.width));
     for (const auto& span : outputs::gif_frame_spans(frames, 70)) {
         GraphicsControlBlock control{DISPOSE_DO_NOT, false, static_cast<int>(span.delay_cs), NO_TRANSPARENT_COLOR};
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        EGifPutImageDesc(gif, 0, 0, 320, 200, false, nullptr);
-        auto pixels = tap.frames().at(span.first_frame + 1).pixels;
-        for (int y = 0; y < 200; ++y) EGifPutLine(gif, &pixels[static_cast<std::size_t>(y * 320)], 320);
+        EGifPutImageDesc(gif, 0, 0, size.width, size.height, false, nullptr);
+        const auto& picture = tap.frames().at(span.first_frame + 1);
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                row[static_cast<std::size_t>(x)] = picture.index(e.column_of[static_cast<std::size_t>(x)],
+                                                                 e.row_of[static_cast<std::size_t>(y)]);
+            }
+            EGifPutLine(gif, row.data(), size.width);
+        }
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -69,20 +81,42 @@ std::uintmax_t gifsicle_o3(const std::filesystem::path& in, const std::filesyste
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::filesystem::file_size(out) : 0;
 }
 
+// Argument: the scale, 0 for the exact 320x200.
 void BM_RecordGif(benchmark::State& state) {
+    const auto scale = static_cast<int>(state.range(0));
+    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Gif, scale, scale == 0);
     const auto path = scratch("-recorded.gif");
     for (auto _ : state) {
-        outputs::GifRecorder recorder(path.string(), 70);
+        outputs::GifRecorder recorder(path.string(), 70, size);
         run_advert({&recorder});
         recorder.finish();
         state.counters["gif_frames"] = static_cast<double>(recorder.gif_frames());
     }
+    state.counters["per_frame"] = per_frame(frames);
     state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
     const auto plain = scratch("-plain.gif"), optimised = scratch("-o3.gif");
-    state.counters["bytes_plain_full_frames"] = static_cast<double>(write_plain_gif(plain));
+    state.counters["bytes_plain_full_frames"] = static_cast<double>(write_plain_gif(plain, size));
     state.counters["bytes_gifsicle_O3"] = static_cast<double>(gifsicle_o3(plain, optimised));
     for (const auto& p : {path, plain, optimised}) std::filesystem::remove(p);
 }
-BENCHMARK(BM_RecordGif)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Video at its default size, 960x720: argument 0 for MP4 (H.264), 1 for WebM (VP9).
+void BM_RecordVideo(benchmark::State& state) {
+    const bool mp4 = state.range(0) == 0;
+    const auto path = scratch(mp4 ? "-recorded.mp4" : "-recorded.webm");
+    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Mp4, std::nullopt, false);
+    constexpr long long count = 140;  // two seconds
+    for (auto _ : state) {
+        outputs::VideoRecorder recorder(path.string(), mp4 ? outputs::VideoFormat::Mp4 : outputs::VideoFormat::Webm,
+                                        70, size);
+        run_advert({&recorder}, count);
+        recorder.finish();
+    }
+    state.counters["per_frame"] = per_frame(count);
+    state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_RecordVideo)->ArgName("webm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -27,4 +27,14 @@ inline Area fit_4_3(int width, int height) {
     return a;
 }
 
+// Nearest neighbour, as every enlarged picture is drawn (the window, the recordings): of `size`
+// positions that show `source` pixels, position `i` shows source pixel i x source / size, and
+// source pixel `s` begins at position ceil(s x size / source).
+inline int source_pixel(int i, int size, int source) {
+    return static_cast<int>(static_cast<long long>(i) * source / size);
+}
+inline int first_position(int s, int size, int source) {
+    return static_cast<int>((static_cast<long long>(s) * size + source - 1) / source);
+}
+
 }  // namespace outputs

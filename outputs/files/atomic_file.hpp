@@ -1,7 +1,15 @@
 #pragma once
-// Files written whole or not at all: the bytes go to a temporary file beside the target, which
-// is renamed over the target only once everything is written and flushed. Nothing half-written
-// ever stands under the target's name.
+// The files the program writes (recordings, screenshots), opened before the animation so that a
+// name that cannot be written fails at once.
+//
+// A new name or an existing regular file is written whole or not at all: the bytes go to a
+// temporary file beside the target, renamed over it only once everything is written and flushed,
+// so nothing half-written ever stands under the target's name; an existing file keeps its mode.
+// A FIFO or a character device (`--record /dev/stdout | ...`, /dev/null) is written into in place
+// and never replaced. A directory, a socket, a block device, a FIFO that nobody reads, a name too
+// long for its file system or a directory that cannot be written is refused.
+//
+// A crash removes the temporary file (see outputs/crash_signals.hpp); only SIGKILL can leave one.
 #include <cstdio>
 #include <string>
 
@@ -14,19 +22,25 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // Whether the file is open; when not, error() says why, in words for the user.
     bool ok() const { return stream_ != nullptr; }
     const std::string& error() const { return error_; }
     std::FILE* stream() { return stream_; }
+
+    // Whether the bytes go straight into a FIFO or a device: such a stream cannot seek.
+    bool in_place() const { return in_place_; }
 
     // Flushes, closes and renames into place. Returns the empty string, or what went wrong.
     std::string commit();
 
 private:
-    std::string target_, temporary_, error_;
-    std::FILE* stream_ = nullptr;
-};
+    bool open_in_place(int flags);
+    bool open_temporary(const std::string& name, int keep_mode);
 
-// Whether a file can be created at `target`. Returns the empty string, or why not.
-std::string check_writable(const std::string& target);
+    std::string target_, target_real_, temporary_, error_;  // target_real_: the file a link names
+    std::FILE* stream_ = nullptr;
+    bool in_place_ = false;
+    int slot_ = -1;  // in the list of temporary files a crash removes
+};
 
 }  // namespace outputs

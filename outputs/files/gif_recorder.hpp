@@ -1,13 +1,14 @@
 #pragma once
-// The recorder: the animation as a looping GIF with the exact VGA colours, alongside whatever
-// presenter shows it. Its clock is the advert's own frame count, not the wall clock.
+// The GIF recorder: the animation as a looping GIF with the exact VGA colours, enlarged to 4:3 by
+// nearest neighbour (no colour is added) or at the screen's exact pixels. Its clock is the
+// advert's own frame count, not the wall clock.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "outputs/output.hpp"
+#include "outputs/files/recorder.hpp"
 
 namespace outputs {
 
@@ -49,21 +50,18 @@ private:
     bool started_ = false;
 };
 
-class GifRecorder final : public Output {
+class GifRecorder final : public Recorder {
 public:
     // Opens a temporary file beside `path`; the GIF is renamed into place only when complete.
-    GifRecorder(std::string path, double frames_per_second);
+    GifRecorder(std::string path, double frames_per_second, RecordSize size);
     ~GifRecorder() override;
 
-    // The empty string, or why the file cannot be written (checked before the animation starts).
-    const std::string& error() const;
+    const std::string& error() const override;
 
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
-
-    // Finishes the file and puts it in place. Returns the empty string, or what went wrong.
-    std::string finish();
+    std::string finish() override;
 
     // The GIF frames written so far, for benchmarks and tests.
     std::int64_t gif_frames() const;

@@ -78,9 +78,11 @@ std::string indexed_png_bytes(const Picture& picture) {
     return out;
 }
 
-std::string ScreenshotOutput::finish() const {
-    if (!shown_ || !last_) return {};
-    return write_indexed_png(path_, last_->view());
+std::string ScreenshotOutput::finish() {
+    if (!shown_ || !last_) return {};  // nothing to show: the file is not made
+    if (!file_.ok()) return file_.error();
+    if (!encode_png(last_->view(), file_.stream(), nullptr)) return "cannot write " + path_;
+    return file_.commit();
 }
 
 bool read_indexed_png(const std::string& path, display::StillPicture& picture) {

@@ -1,15 +1,21 @@
 #pragma once
-// --screenshot: keeps the last picture the graphics screen held and writes it as a PNG at the end.
+// --screenshot: keeps the last picture the graphics screen held and writes it as a PNG at the end,
+// into a file opened before the animation (so a name that cannot be written fails at once).
 #include <optional>
 #include <string>
 
+#include "outputs/files/atomic_file.hpp"
 #include "outputs/output.hpp"
 
 namespace outputs {
 
 class ScreenshotOutput final : public Output {
 public:
-    explicit ScreenshotOutput(std::string path) : path_(std::move(path)) {}
+    explicit ScreenshotOutput(const std::string& path) : file_(path), path_(path) {}
+
+    // The empty string, or why the file cannot be written.
+    const std::string& error() const { return file_.error(); }
+
     std::string open() override { return {}; }
     Event present(const Picture&, KeyBuffer&) override {
         shown_ = true;
@@ -18,9 +24,10 @@ public:
     void close(const Picture& last) override { last_.emplace(last); }
 
     // Writes the PNG when a frame was shown. Returns the empty string, or what went wrong.
-    std::string finish() const;
+    std::string finish();
 
 private:
+    AtomicFile file_;
     std::string path_;
     std::optional<display::StillPicture> last_;
     bool shown_ = false;

@@ -136,10 +136,10 @@ struct WindowOutput::Impl {
         picture = {fit.left, fit.top, fit.width, fit.height};
         column_of.resize(static_cast<std::size_t>(picture.w));
         row_of.resize(static_cast<std::size_t>(picture.h));
-        for (int x = 0; x < picture.w; ++x) column_of[static_cast<std::size_t>(x)] = x * screen_width / picture.w;
-        for (int y = 0; y < picture.h; ++y) row_of[static_cast<std::size_t>(y)] = y * screen_height / picture.h;
-        for (int c = 0; c <= screen_width; ++c) first_column[static_cast<std::size_t>(c)] = (c * picture.w + screen_width - 1) / screen_width;
-        for (int r = 0; r <= screen_height; ++r) first_row[static_cast<std::size_t>(r)] = (r * picture.h + screen_height - 1) / screen_height;
+        for (int x = 0; x < picture.w; ++x) column_of[static_cast<std::size_t>(x)] = source_pixel(x, picture.w, screen_width);
+        for (int y = 0; y < picture.h; ++y) row_of[static_cast<std::size_t>(y)] = source_pixel(y, picture.h, screen_height);
+        for (int c = 0; c <= screen_width; ++c) first_column[static_cast<std::size_t>(c)] = first_position(c, picture.w, screen_width);
+        for (int r = 0; r <= screen_height; ++r) first_row[static_cast<std::size_t>(r)] = first_position(r, picture.h, screen_height);
         needs_redraw = true;
         return true;
     }
