@@ -1,13 +1,22 @@
 # The two commands of the README, `make run` and `make test`. Both first install any missing
 # Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Where `make install` puts the program and its manual page.
+PREFIX ?= /usr/local
 
-.PHONY: run test asan bench golden docs-media font deps test-deps clean
+.PHONY: program run install test asan bench golden docs-media font deps test-deps clean
 
-run: deps
+# The program alone: no test or benchmark is configured, so only the build packages are needed.
+program: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
+
+run: program
 	./build/release/starlit-advert $(ARGS)
+
+# The program into PREFIX/bin and its manual page into PREFIX/share/man/man6.
+install: program
+	cmake --install build/release --prefix "$(PREFIX)"
 
 test: test-deps
 	cmake --preset ci
@@ -21,9 +30,9 @@ asan: test-deps
 	ctest --preset asan -j $(JOBS)
 
 bench: test-deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target starlit-bench
-	./build/release/bench/starlit-bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-bench
+	./build/bench/bench/starlit-bench
 
 # Regenerates the golden frames: only when a change to what the advert draws is meant.
 golden: test-deps

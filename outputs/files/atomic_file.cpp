@@ -20,9 +20,10 @@ std::string directory_of(const std::string& target) {
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     // mkstemp makes a new file of our own, so no other file is ever followed or overwritten.
-    std::string name = (std::filesystem::path(directory_of(target_)) /
-                        ("." + std::filesystem::path(target_).filename().string() + ".XXXXXX"))
-                           .string();
+    std::string hidden = ".";
+    hidden += std::filesystem::path(target_).filename().string();
+    hidden += ".XXXXXX";
+    std::string name = (std::filesystem::path(directory_of(target_)) / hidden).string();
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         error_ = "cannot write " + target_ + ": " + std::strerror(errno);
