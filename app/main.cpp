@@ -1,4 +1,5 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,10 +42,17 @@ std::function<void()> key_wait_for_report() {
     };
 }
 
+// The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
+int help_width() {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
         return *parsed.exit_status;
