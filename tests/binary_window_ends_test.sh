@@ -28,6 +28,7 @@ start_advert() {
     timeout 60 "$bin" --display window --seed 1234.5 "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
     advert=$!
     window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
+    check "a window opens (${*:-no options})" test -n "$window"
     sleep 0.5
 }
 
@@ -50,7 +51,6 @@ expected_exit_screen >"$tmp/expected"
 start_xvfb
 # Another client destroys the window.
 start_advert
-check "windowclose: a window" test -n "$window"
 xdotool windowclose "$window"
 ended_like_a_key "windowclose"
 check "windowclose: nothing on standard error" test ! -s "$tmp/err"
