@@ -47,6 +47,10 @@ dead=$(for n in $(seq 90 200); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lo
 DISPLAY=$dead "$bin" >"$tmp/out10" 2>"$tmp/err10" </dev/null
 check "auto, DISPLAY of no server: status 1" test $? -eq 1
 check "auto, DISPLAY of no server: says so" grep -q "no X server answers at DISPLAY=$dead" "$tmp/err10"
+DISPLAY=$dead timeout 10 "$bin" --display window >/dev/null 2>"$tmp/err13" </dev/null
+check "window, DISPLAY of no server: status 1" test $? -eq 1
+check "window, DISPLAY of no server: says why, no X error" \
+    sh -c 'grep -q "^starlit-advert: no display is reachable (no X server answers" "$1" && ! grep -q "X Error" "$1"' - "$tmp/err13"
 if command -v script >/dev/null; then
     DISPLAY=$dead timeout 20 script -qec "'$bin' --fps 0 --frames 5 --terminal-graphics blocks" /dev/null \
         >"$tmp/out11" 2>&1 </dev/null
