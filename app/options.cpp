@@ -158,7 +158,7 @@ std::vector<OptionSpec> option_table() {
          "where to show the advert: auto is a window when one can be opened, else the terminal",
          [](std::string_view t, Options& o) { return read_name(t, displays, o.display); }},
         {"--terminal-graphics", alternatives(terminal_graphics), "auto",
-         "how the terminal draws: auto is the best it answers it can show, blocks are half-block characters",
+         "how the terminal draws: auto asks it what it can show; kitty and sixel draw every pixel, blocks draw half-block characters",
          [](std::string_view t, Options& o) { return read_name(t, terminal_graphics, o.terminal_graphics); }},
         {"--scale", "FACTOR", "3, 960x720",
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",
@@ -168,15 +168,15 @@ std::vector<OptionSpec> option_table() {
              o.fullscreen = true;
              return std::string();
          }},
-        {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second; 0 runs unpaced",
+        {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
          [](std::string_view t, Options& o) { return read_rate(t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
          [](std::string_view t, Options& o) { return read_seed(t, o.seed); }},
-        {"--frames", "COUNT", "none, a key ends it", "press a key after frame COUNT",
+        {"--frames", "COUNT", "until a key", "press a key after frame COUNT",
          [](std::string_view t, Options& o) { return read_whole_number(t, 1, 1LL << 40, o.frames); }},
-        {"--screenshot", "FILE.png", "none", "write the last frame as an 8-bit indexed PNG",
+        {"--screenshot", "FILE.png", "", "write the last frame as an 8-bit indexed PNG",
          [](std::string_view t, Options& o) { return read_file_name(t, screenshot_kinds, o.screenshot); }},
-        {"--record", "FILE.gif|mp4|webm", "none",
+        {"--record", "FILE.gif|mp4|webm", "",
          "record the animation, timed by the advert's own frames: a looping GIF, or an MP4 or WebM video",
          [](std::string_view t, Options& o) { return read_file_name(t, recording_kinds, o.record); }},
     };
@@ -230,8 +230,8 @@ std::string help_text(const std::vector<OptionSpec>& table, int help_width) {
     entry("-h, --help", "show this help and end");
     entry("--version", "show the name and version and end");
     out += '\n';
-    out += wrapped("Exit status: 0 when the advert ends (by a key, a closed window or a signal), 1 after a "
-                   "failure report, 2 for a wrong option or value.",
+    out += wrapped("Exit status: 0 when the advert ends (by a key, a closed window or a signal), 1 after a failure "
+                   "report or when nothing here can show the advert, 2 for a wrong option or value.",
                    0, 0, width);
     return out;
 }
