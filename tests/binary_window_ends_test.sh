@@ -2,19 +2,21 @@
 # The real binary in a window, under Xvfb servers of its own: every way the window goes away ends
 # the advert as a key does (status 0, the exit screen, the recording committed); --fullscreen
 # covers a screen with no window manager; a --scale too large for the desktop is reduced;
-# Alt+Enter switches between window and full screen without ending the advert.
+# Alt+Enter switches between window and full screen without ending the advert. Then the same
+# under a window manager, whose frame counts when the scale is fitted to the desktop.
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
-require Xvfb xdotool import convert
+require Xvfb xdotool import convert xprop xwininfo openbox
 tmp=$(mktemp -d)
 servers=()
 trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$tmp"' EXIT
 
-# start_xvfb: a server of its own at 1280x1024, its pid in $xvfb and DISPLAY set to it.
+# start_xvfb [SIZE]: a server of its own (1280x1024 by default), its pid in $xvfb and DISPLAY set
+# to it.
 start_xvfb() {
     exec 3<> <(:)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$tmp/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp >>"$tmp/xvfb.log" 2>&1 &
     xvfb=$!
     servers+=("$xvfb")
     local number
@@ -94,5 +96,31 @@ check "server lost: nothing on standard error" test ! -s "$tmp/err"
 cat "$tmp/err"
 check "server lost: the recording is a GIF" test "$(head -c 6 "$tmp/lost.gif" 2>/dev/null)" = GIF89a
 check "server lost: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+
+# A window manager whose frame adds 25 rows: at 1280x980, --scale 4 (1280x960) would put the frame
+# partly off the screen, so the window is 960x720 and the frame lies within the screen.
+start_xvfb 1280x980
+openbox >"$tmp/openbox.log" 2>&1 &
+servers+=("$!")
+# Started once it names itself and has laid out the desktop, and a moment more.
+eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
+sleep 0.5
+start_advert --scale 4
+check "window manager, scale 4: reduced to 960x720" test "$(geometry)" = 960x720
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d , | awk '{print $3, $4, $5, $6}')
+x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+check "window manager, scale 4: the frame within the screen" \
+    test $((x - left)) -ge 0 -a $((y - top)) -ge 0 -a $((x + 960 + right)) -le 1280 -a $((y + 720 + bottom)) -le 980
+check "window manager, scale 4: says what it uses" grep -q 'using --scale 3$' "$tmp/err"
+# Full screen through the window manager, and back with Alt+Enter.
+xdotool key --window "$window" alt+Return
+sleep 0.5
+check "window manager, Alt+Enter: full screen" test "$(geometry)" = 1280x980
+xdotool key --window "$window" alt+Return
+sleep 0.5
+check "window manager, Alt+Enter again: the window" test "$(geometry)" = 960x720
+xdotool key --window "$window" q 2>/dev/null
+ended_like_a_key "window manager"
 
 finish

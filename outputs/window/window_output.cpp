@@ -289,17 +289,28 @@ std::string WindowOutput::open() {
     // A scale too large for the desktop would open the window partly off the screen.
     SDL_Rect usable{0, 0, 320 * options_.scale, 240 * options_.scale};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = fitting_scale(options_.scale, usable);
-    if (scale < options_.scale) {
-        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%dx%d): using --scale %d\n",
-                     options_.scale, usable.w, usable.h, scale);
-    }
+    int scale = fitting_scale(options_.scale, usable);
     impl_ = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      320 * scale, 240 * scale, flags);
     x11::watch(impl_->window);
+    // The window manager's frame counts too; it is known once the window is shown.
+    x11::Frame frame;
+    if (impl_->window && !options_.fullscreen && x11::window_manager_frame(impl_->window, frame)) {
+        const int framed = fitting_scale(
+            scale, {usable.x, usable.y, usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom});
+        if (framed < scale) {
+            scale = framed;
+            SDL_SetWindowSize(impl_->window, 320 * scale, 240 * scale);
+            SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+    if (scale < options_.scale) {
+        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%dx%d): using --scale %d\n",
+                     options_.scale, usable.w, usable.h, scale);
+    }
     impl_->windowed_width = 320 * scale, impl_->windowed_height = 240 * scale;
     if (impl_->window && options_.fullscreen) x11::match_size_without_window_manager(impl_->window, 320 * scale, 240 * scale);
     if (!impl_->window || !impl_->attach_surface()) {

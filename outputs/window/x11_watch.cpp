@@ -42,6 +42,20 @@ bool x11_window(SDL_Window* window, SDL_SysWMinfo& info) {
     return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
+// A window manager that follows the desktop conventions names itself on the root window.
+bool window_manager_runs(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                       &format, &items, &after, &data);
+    if (data) XFree(data);
+    return got == Success && items > 0;
+}
+
 }  // namespace
 
 std::string server_answers() {
@@ -84,22 +98,36 @@ void unwatch() {
     watched.display = nullptr;
 }
 
-void match_size_without_window_manager(SDL_Window* window, int width, int height) {
+bool window_manager_frame(SDL_Window* window, Frame& frame) {
     SDL_SysWMinfo info;
-    if (!x11_window(window, info)) return;
+    if (!x11_window(window, info) || !window_manager_runs(info.info.x11.display)) return false;
     Display* display = info.info.x11.display;
-    // A window manager that follows the desktop conventions names itself on the root window.
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check != 0) {
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    for (int tries = 0; tries < 25; ++tries) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+        const int got = XGetWindowProperty(display, info.info.x11.window, extents, 0, 4, False, XA_CARDINAL, &type,
                                            &format, &items, &after, &data);
+        if (got == Success && data && items == 4 && format == 32) {
+            const auto* values = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+            frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                     static_cast<int>(values[3])};
+            XFree(data);
+            return true;
+        }
         if (data) XFree(data);
-        if (got == Success && items > 0) return;
+        SDL_Delay(10);
     }
+    return false;
+}
+
+void match_size_without_window_manager(SDL_Window* window, int width, int height) {
+    SDL_SysWMinfo info;
+    if (!x11_window(window, info)) return;
+    Display* display = info.info.x11.display;
+    if (window_manager_runs(display)) return;
     SDL_Rect bounds{};
     SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
     int x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
