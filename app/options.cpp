@@ -243,6 +243,7 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     const std::vector<OptionSpec> table = option_table();
     CLI::App cli{"", "starlit-advert"};
     cli.set_help_flag("-h,--help");
+    cli.allow_extras();  // said below in this program's words
     cli.set_version_flag("--version", std::string("starlit-advert ") + STARLIT_VERSION);
     // Values are taken as they were typed and read by the table's readers; the last of a repeated
     // option counts.
@@ -274,8 +275,25 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
         result.exit_status = 0;
         result.output = cli.version() + "\n";
         return result;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // CLI11 names the option first: "--seed: 1 required NUMBER missing".
+        const std::string what = e.what();
+        const std::string name = what.substr(0, what.find(':'));
+        for (const OptionSpec& spec : table) {
+            if (spec.name == name && !spec.value.empty()) {
+                fail(name + " needs a value: " + spec.value);
+                return result;
+            }
+        }
+        fail(what);
+        return result;
     } catch (const CLI::ParseError& e) {
         fail(e.what());
+        return result;
+    }
+    if (const std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
+        fail(extra.front().rfind('-', 0) == 0 ? "unknown option " + extra.front()
+                                             : "unexpected argument '" + extra.front() + "': the advert takes only options");
         return result;
     }
     for (std::size_t i = 0; i < table.size(); ++i) {

@@ -134,3 +134,19 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
         for (const char* number : {"{0", "=0", "0,1"}) EXPECT_EQ(r.output.find(number), std::string::npos) << r.output;
     }
 }
+
+TEST(Options, UnknownOptionsExtraArgumentsAndMissingValuesAreNamed) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "starlit-advert: unknown option --bogus\n"},
+        {{"-x"}, "starlit-advert: unknown option -x\n"},
+        {{"--display", "none", "extra"}, "starlit-advert: unexpected argument 'extra': the advert takes only options\n"},
+        {{"--seed"}, "starlit-advert: --seed needs a value: NUMBER\n"},
+        {{"--display"}, "starlit-advert: --display needs a value: auto|window|terminal|none\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = parse_options(args);
+        ASSERT_TRUE(r.exit_status) << args[0];
+        EXPECT_EQ(*r.exit_status, 2);
+        EXPECT_EQ(r.output, message + "Run with --help for the options.\n");
+    }
+}
