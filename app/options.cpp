@@ -144,7 +144,7 @@ std::string read_file_name(std::string_view text, const std::string_view (&kinds
 // in Options, and an entry here with its name, the value it takes in words (empty for a flag), its
 // default in words (empty when there is nothing to say), one line of what it does, and the reader
 // that checks its value and sets the field (for a flag, called with the empty text).
-struct OptionSpec {
+struct OptionRow {
     std::string name;
     std::string value;
     std::string default_value;
@@ -152,7 +152,7 @@ struct OptionSpec {
     std::function<std::string(std::string_view text, Options&)> read;
 };
 
-std::vector<OptionSpec> option_table() {
+std::vector<OptionRow> option_table() {
     return {
         {"--display", alternatives(displays), "auto",
          "where to show the advert: auto is a window when one can be opened, else the terminal",
@@ -206,7 +206,7 @@ std::string wrapped(std::string_view text, std::size_t first, std::size_t indent
     return out + '\n';
 }
 
-std::string help_text(const std::vector<OptionSpec>& table, int help_width) {
+std::string help_text(const std::vector<OptionRow>& table, int help_width) {
     const std::size_t width = static_cast<std::size_t>(std::max(help_width, 40));
     const std::size_t indent = std::min<std::size_t>(26, width / 3);  // where the meanings start
     std::string out = "Usage: starlit-advert [OPTION]...\n";
@@ -222,10 +222,10 @@ std::string help_text(const std::vector<OptionSpec>& table, int help_width) {
         out.append(indent - column, ' ');
         out += wrapped(meaning, indent, indent, width);
     };
-    for (const OptionSpec& spec : table) {
-        std::string meaning = spec.meaning;
-        if (!spec.default_value.empty()) meaning += " (default: " + spec.default_value + ")";
-        entry(spec.value.empty() ? spec.name : spec.name + " " + spec.value, meaning);
+    for (const OptionRow& row : table) {
+        std::string meaning = row.meaning;
+        if (!row.default_value.empty()) meaning += " (default: " + row.default_value + ")";
+        entry(row.value.empty() ? row.name : row.name + " " + row.value, meaning);
     }
     entry("-h, --help", "show this help and end");
     entry("--version", "show the name and version and end");
@@ -240,7 +240,7 @@ std::string help_text(const std::vector<OptionSpec>& table, int help_width) {
 
 ParseResult parse_options(const std::vector<std::string>& args, int help_width) {
     ParseResult result;
-    const std::vector<OptionSpec> table = option_table();
+    const std::vector<OptionRow> table = option_table();
     CLI::App cli{"", "starlit-advert"};
     cli.set_help_flag("-h,--help");
     cli.allow_extras();  // said below in this program's words
@@ -252,10 +252,10 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     std::unique_ptr<bool[]> flags_on(new bool[table.size()]());
     std::vector<CLI::Option*> given(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
-        given[i] = spec.value.empty() ? cli.add_flag(spec.name, flags_on[i])
-                                      : cli.add_option(spec.name, texts[i])
-                                            ->type_name(spec.value)
+        const OptionRow& row = table[i];
+        given[i] = row.value.empty() ? cli.add_flag(row.name, flags_on[i])
+                                      : cli.add_option(row.name, texts[i])
+                                            ->type_name(row.value)
                                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
 
@@ -279,9 +279,9 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
         // CLI11 names the option first: "--seed: 1 required NUMBER missing".
         const std::string what = e.what();
         const std::string name = what.substr(0, what.find(':'));
-        for (const OptionSpec& spec : table) {
-            if (spec.name == name && !spec.value.empty()) {
-                fail(name + " needs a value: " + spec.value);
+        for (const OptionRow& row : table) {
+            if (row.name == name && !row.value.empty()) {
+                fail(name + " needs a value: " + row.value);
                 return result;
             }
         }
