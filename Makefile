@@ -1,13 +1,22 @@
 # The two commands of the README, `make run` and `make test`. Both first install any missing
 # Debian packages.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Where `make install` puts the program and its manual page.
+PREFIX ?= /usr/local
 
-.PHONY: run test asan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install test asan bench golden docs-media font deps test-deps clean web bench-web
 
-run: deps
+# The program alone: no test or benchmark is configured, so only the build packages are needed.
+program: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
+
+run: program
 	./build/release/starlit-advert $(ARGS)
+
+# The program into PREFIX/bin and its manual page into PREFIX/share/man/man6.
+install: program
+	cmake --install build/release --prefix "$(PREFIX)"
 
 test: test-deps
 	cmake --preset ci
@@ -21,9 +30,9 @@ asan: test-deps
 	ctest --preset asan -j $(JOBS)
 
 bench: test-deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target starlit-bench
-	./build/release/bench/starlit-bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-bench
+	./build/bench/bench/starlit-bench
 
 # The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
 web: test-deps
@@ -52,8 +61,8 @@ STILL_FRAME := $(shell echo $$((15 * ($(STILL_BASE_COLOUR) - 32))))
 docs-media: test-deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
-	./build/release/app/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
-	./build/release/app/starlit-advert --display none --fps 0 --seed 1234.5 --frames $(STILL_FRAME) --screenshot build/frame.png >/dev/null
+	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
+	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames $(STILL_FRAME) --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
 
 # Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.

@@ -1,5 +1,6 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,10 +23,11 @@
 
 namespace {
 
-// auto: the window when a display is reachable, else the terminal.
-bool use_terminal(const app::Options& o) {
+// auto: the window when one can really be opened (a display set but not answering is none),
+// else the terminal. `why_no_window` says why auto found no window.
+bool use_terminal(const app::Options& o, std::string& why_no_window) {
     return o.display == app::DisplayChoice::Terminal ||
-           (o.display == app::DisplayChoice::Auto && !outputs::window_display_reachable(nullptr));
+           (o.display == app::DisplayChoice::Auto && !outputs::window_display_reachable(&why_no_window));
 }
 
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
@@ -53,11 +55,18 @@ bool standard_output_is(const std::string& path) {
            out.st_ino == target.st_ino;
 }
 
+// The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
+int help_width() {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     machine::open_standard_descriptors();
-    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
         return *parsed.exit_status;
@@ -84,6 +93,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // auto with neither a window nor a terminal: say what would work, before anything starts.
+    std::string why_no_window;
+    const bool in_terminal = use_terminal(options, why_no_window);
+    if (options.display == app::DisplayChoice::Auto && in_terminal &&
+        !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+        std::fprintf(stderr,
+                     "starlit-advert: no terminal is attached (standard input or output is not a terminal) and %s.\n"
+                     "Run it inside a terminal (--display terminal) or on a desktop (--display window), or use\n"
+                     "--display none to record it (--record FILE.gif) or take a screenshot without showing it.\n",
+                     why_no_window.c_str());
+        return 1;
+    }
+
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
@@ -91,7 +113,6 @@ int main(int argc, char** argv) {
     if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
     outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
 
-    const bool in_terminal = use_terminal(options);
     auto shows = make_output(options, in_terminal);
     machine::Settings settings;
     settings.shows = shows.get();

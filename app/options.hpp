@@ -32,6 +32,7 @@ struct ParseResult {
     std::string output;
 };
 
-ParseResult parse_options(const std::vector<std::string>& args);
+// `help_width`: the columns the help is wrapped to (the terminal's width, or 80).
+ParseResult parse_options(const std::vector<std::string>& args, int help_width = 80);
 
 }  // namespace app

@@ -31,7 +31,7 @@ WebOptions web_options(const QueryValue& value) {
     WebOptions o;
     if (const auto text = value("fps")) {
         const auto fps = number(*text);
-        if (fps && *fps >= 0 && *fps <= max_fps) o.fps = *fps;
+        if (fps && fps_allowed(*fps)) o.fps = *fps;
         else o.ignored.push_back("fps=" + *text);
     }
     if (const auto text = value("seed")) {
@@ -50,8 +50,7 @@ std::string ignored_message(const WebOptions& options) {
     if (options.ignored.empty()) return {};
     std::string line = "starlit-advert: ignored in the address:";
     for (const std::string& value : options.ignored) line += " " + value;
-    return line + " (fps: 0 to " + std::to_string(static_cast<long long>(max_fps)) +
-           ", 0 unpaced; frames: 1 or more; seed: a number)";
+    return line + " (fps: 0, unpaced, or a rate from 1e-9 to 100000; frames: 1 or more; seed: a number)";
 }
 
 }  // namespace app

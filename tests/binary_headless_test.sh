@@ -39,6 +39,30 @@ check "no terminal: the failure report" grep -q '^Illegal function call in modul
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >"$tmp/out8" 2>"$tmp/err8" </dev/null
 check "auto, nothing reachable: status 1" test $? -eq 1
 check "auto, nothing reachable: says why" grep -q '^starlit-advert: no terminal is attached' "$tmp/err8"
+check "auto, nothing reachable: says what would work" \
+    sh -c 'grep -q -- "--display terminal" "$1" && grep -q -- "--display none" "$1"' - "$tmp/err8"
+# DISPLAY naming a server that is not there (a stale forwarding) is no display for auto: in a
+# terminal it falls back to the terminal, elsewhere it says so.
+dead=$(for n in $(seq 90 200); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { echo :$n; break; }; done)
+DISPLAY=$dead "$bin" >"$tmp/out10" 2>"$tmp/err10" </dev/null
+check "auto, DISPLAY of no server: status 1" test $? -eq 1
+check "auto, DISPLAY of no server: says so" grep -q "no X server answers at DISPLAY=$dead" "$tmp/err10"
+DISPLAY=$dead timeout 10 "$bin" --display window >/dev/null 2>"$tmp/err13" </dev/null
+check "window, DISPLAY of no server: status 1" test $? -eq 1
+check "window, DISPLAY of no server: says why, no X error" \
+    sh -c 'grep -q "^starlit-advert: no display is reachable (no X server answers" "$1" && ! grep -q "X Error" "$1"' - "$tmp/err13"
+if command -v script >/dev/null; then
+    DISPLAY=$dead timeout 20 script -qec "'$bin' --fps 0 --frames 5 --terminal-graphics blocks" /dev/null \
+        >"$tmp/out11" 2>&1 </dev/null
+    check "auto, DISPLAY of no server, in a terminal: the terminal shows it, status 0" test $? -eq 0
+    check "auto, DISPLAY of no server, in a terminal: no complaint" sh -c '! grep -q "reachable\|Illegal" "$1"' - "$tmp/out11"
+fi
+
+# Recordings and screenshots only under a name whose extension says what is written.
+"$bin" --display none --fps 0 --frames 1 --record "$tmp/x.png" >/dev/null 2>"$tmp/err12"
+check "recording named .png: status 2" test $? -eq 2
+check "recording named .png: says what is allowed" grep -q "expected a file name ending in .gif" "$tmp/err12"
+check "recording named .png: nothing written" test ! -e "$tmp/x.png"
 
 # Wrong options: a clear message and status 2; an unwritable screenshot fails before starting.
 "$bin" --fps fast >/dev/null 2>"$tmp/err4"

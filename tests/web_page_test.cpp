@@ -98,8 +98,8 @@ TEST(WebOptions, IgnoreInvalidValuesWithOneMessage) {
     const auto o = options_of({{"fps", "abc"}, {"frames", "-1"}, {"seed", "7"}});
     EXPECT_EQ(o.seed, 7.0);
     EXPECT_EQ(app::ignored_message(o),
-              "starlit-advert: ignored in the address: fps=abc frames=-1 (fps: 0 to 100000, 0 unpaced; frames: 1 or "
-              "more; seed: a number)");
+              "starlit-advert: ignored in the address: fps=abc frames=-1 (fps: 0, unpaced, or a rate from 1e-9 to "
+              "100000; frames: 1 or more; seed: a number)");
 }
 
 // The page shows frames and takes keys only while the program sleeps: the pacer must call its

@@ -130,7 +130,11 @@ bool AtomicFile::open_temporary(const std::string& name, int keep_mode) {
     const long added = 1 + static_cast<long>(suffix.size());
     const long room = std::max(0L, std::min({static_cast<long>(longest) - added, static_cast<long>(file.size()),
                                              PATH_MAX - 1 - static_cast<long>(dir.size() + 1) - added}));
-    std::string temporary = (std::filesystem::path(dir) / ("." + file.substr(0, static_cast<std::size_t>(room)) + suffix)).string();
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for `"." + ...`.
+    std::string hidden = ".";
+    hidden.append(file, 0, static_cast<std::size_t>(room));
+    hidden += suffix;
+    std::string temporary = (std::filesystem::path(dir) / hidden).string();
     // mkstemp makes a new file of our own, so no other file is ever followed or overwritten.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {

@@ -1,10 +1,5 @@
 #include "outputs/files/recorder.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cctype>
-
 #include "outputs/files/gif_recorder.hpp"
 #include "outputs/files/video_recorder.hpp"
 #include "outputs/fit.hpp"
@@ -13,29 +8,6 @@ namespace outputs {
 
 using display::screen_height;
 using display::screen_width;
-
-namespace {
-
-bool streams_in_place(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-}
-
-}  // namespace
-
-std::optional<RecordFormat> record_format(const std::string& path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
-        return streams_in_place(path) ? std::optional(RecordFormat::Gif) : std::nullopt;
-    }
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "gif") return RecordFormat::Gif;
-    if (extension == "mp4") return RecordFormat::Mp4;
-    if (extension == "webm") return RecordFormat::Webm;
-    return streams_in_place(path) ? std::optional(RecordFormat::Gif) : std::nullopt;
-}
 
 RecordSize record_size(RecordFormat format, std::optional<int> scale, bool exact) {
     if (exact) return {screen_width, screen_height};

@@ -98,7 +98,10 @@ std::string BlockRenderer::render(const display::Picture& frame) {
             }
             std::string sgr;
             if (top != current_fg) sgr += colour(true, top), current_fg = top;
-            if (bottom != current_bg) sgr += (sgr.empty() ? "" : ";") + colour(false, bottom), current_bg = bottom;
+            if (bottom != current_bg) {
+                if (!sgr.empty()) sgr += ';';
+                sgr += colour(false, bottom), current_bg = bottom;
+            }
             if (!sgr.empty()) out += "\x1b[" + sgr + "m";
             out += "\xe2\x96\x80";  // U+2580 upper half block
             cursor_row = term_row;

@@ -111,7 +111,8 @@ TerminalAnswers parse_terminal_answers(const std::string& bytes) {
             std::size_t j = i + 3;
             while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
             if (j < bytes.size() && bytes[j] == 'c') {
-                const std::string params = ";" + bytes.substr(i + 3, j - i - 3) + ";";
+                std::string params = ";";
+                params.append(bytes, i + 3, j - i - 3) += ';';
                 a.sixel = a.sixel || params.find(";4;") != std::string::npos;
                 a.answered = true;
                 i = j + 1;

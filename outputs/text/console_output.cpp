@@ -18,8 +18,10 @@ std::string sgr(const Cell& c) {
     std::string s = "\x1b[0";
     if (c.fg & 16) s += ";5";  // 16 to 31 blink
     const int fg = c.fg & 15;
-    s += ";" + std::to_string((fg < 8 ? 30 : 90) + ansi_of_pc[fg & 7]);
-    s += ";" + std::to_string(40 + ansi_of_pc[c.bg & 7]);
+    s += ';';
+    s += std::to_string((fg < 8 ? 30 : 90) + ansi_of_pc[fg & 7]);
+    s += ';';
+    s += std::to_string(40 + ansi_of_pc[c.bg & 7]);
     return s + "m";
 }
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "outputs/fit.hpp"
+#include "outputs/window/x11_watch.hpp"
 #include "services/display/cp437.hpp"
 #include "services/display/keys.hpp"
 
@@ -83,7 +85,23 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
 }
 
 bool closes_window(const SDL_Event& event) {
-    return event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+    return event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
+           x11::destroys_window(event) || x11::window_lost();
+}
+
+// Alt+Enter switches between the window and full screen, as in DOS emulators; the platform
+// takes it, so it never reaches the keyboard buffer.
+bool switches_full_screen(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+           (event.key.keysym.mod & KMOD_ALT) && !(event.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT));
+}
+
+// The largest scale up to `wanted` at which the window's 320 x scale by 240 x scale fits the
+// desktop's usable area (never below 1).
+int fitting_scale(int wanted, const SDL_Rect& usable) {
+    int scale = wanted;
+    while (scale > 1 && (320 * scale > usable.w || 240 * scale > usable.h)) --scale;
+    return scale;
 }
 
 }  // namespace
@@ -111,7 +129,11 @@ bool window_display_reachable(std::string* why_not) {
         if (why_not) *why_not = "no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
-    return true;
+    if (wayland && *wayland) return true;
+    // DISPLAY alone: it may name a server that is gone.
+    const std::string why = x11::server_answers();
+    if (!why.empty() && why_not) *why_not = "no display is reachable (" + why + ")";
+    return why.empty();
 }
 
 // The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
@@ -123,6 +145,7 @@ struct WindowOutput::Impl {
     std::array<std::uint32_t, 256> colours{};  // the palette in the surface's pixel format
     std::optional<StillPicture> shown;         // what the window shows now
     bool needs_redraw = true;                  // resized or exposed: draw everything
+    int windowed_width = 0, windowed_height = 0;  // the size to go back to from full screen
     SDL_Rect picture{};                        // where the 4:3 picture lies in the window
     std::vector<int> column_of;                // for each window column of the picture, its screen column
     std::vector<int> row_of;                   // for each window row of the picture, its screen row
@@ -168,6 +191,57 @@ struct WindowOutput::Impl {
         return true;
     }
 
+    // Takes the events since the last frame: keys into the buffer, Alt+Enter, resizes; returns
+    // whether the window was closed.
+    bool take_events(KeyBuffer& keys) {
+        bool closed = false, resized = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (closes_window(event)) {
+                closed = true;
+            } else if (switches_full_screen(event)) {
+                switch_full_screen();
+                resized = true;
+                continue;
+            } else if (event.type == SDL_WINDOWEVENT) {
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    resized = true;
+                    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+                        windowed_width = event.window.data1, windowed_height = event.window.data2;
+                    }
+                }
+                needs_redraw = true;
+            }
+            for (auto& key : key_texts_of(event)) keys.push(std::move(key));
+        }
+        closed = closed || x11::window_lost();
+        if (!closed && resized && !attach_surface()) surface = nullptr;
+        return closed;
+    }
+
+    void switch_full_screen() {
+        const bool full = !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+        SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        x11::match_size_without_window_manager(window, windowed_width, windowed_height);
+    }
+
+    // Draws the frame: everything after a change of palette, size or exposure, else only the
+    // rectangles that changed.
+    void draw(const Picture& frame) {
+        if (!surface) return;
+        std::vector<SDL_Rect> rects;
+        if (map_palette(frame) || needs_redraw || !shown) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            paint(frame, 0, screen_width, 0, screen_height);
+            rects.push_back({0, 0, surface->w, surface->h});
+        } else {
+            paint_changes(frame, rects);
+        }
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+        shown.emplace(frame);
+        needs_redraw = false;
+    }
+
     // Runs of changed rows, each painted across the columns that changed in it.
     void paint_changes(const Picture& frame, std::vector<SDL_Rect>& rects) {
         int run_top = -1, run_left = screen_width, run_right = -1;
@@ -199,6 +273,10 @@ std::string WindowOutput::open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // With DISPLAY alone the window is an X11 one; trying Wayland first would only have its
+    // library complain on standard error (SDL_VIDEODRIVER in the environment still decides).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
     }
@@ -208,11 +286,33 @@ std::string WindowOutput::open() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no display is reachable (SDL found only its off-screen driver): use --display none";
     }
+    // A scale too large for the desktop would open the window partly off the screen.
+    SDL_Rect usable{0, 0, 320 * options_.scale, 240 * options_.scale};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int scale = fitting_scale(options_.scale, usable);
     impl_ = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     320 * options_.scale, 240 * options_.scale, flags);
+                                     320 * scale, 240 * scale, flags);
+    x11::watch(impl_->window);
+    // The window manager's frame counts too; it is known once the window is shown.
+    x11::Frame frame;
+    if (impl_->window && !options_.fullscreen && x11::window_manager_frame(impl_->window, frame)) {
+        const int framed = fitting_scale(
+            scale, {usable.x, usable.y, usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom});
+        if (framed < scale) {
+            scale = framed;
+            SDL_SetWindowSize(impl_->window, 320 * scale, 240 * scale);
+            SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+    if (scale < options_.scale) {
+        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%dx%d): using --scale %d\n",
+                     options_.scale, usable.w, usable.h, scale);
+    }
+    impl_->windowed_width = 320 * scale, impl_->windowed_height = 240 * scale;
+    if (impl_->window && options_.fullscreen) x11::match_size_without_window_manager(impl_->window, 320 * scale, 240 * scale);
     if (!impl_->window || !impl_->attach_surface()) {
         std::string error = std::string("cannot open a window: ") + SDL_GetError();
         close(StillPicture{}.view());
@@ -225,40 +325,22 @@ std::string WindowOutput::open() {
 
 Event WindowOutput::present(const Picture& picture, KeyBuffer& keys) {
     if (!impl_) return Event::None;
-    auto& im = *impl_;
-    Event result = Event::None;
-    SDL_Event event;
-    bool resized = false;
-    while (SDL_PollEvent(&event)) {
-        if (closes_window(event)) {
-            result = Event::Closed;
-        } else if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
-            im.needs_redraw = true;
-        }
-        for (auto& key : key_texts_of(event)) keys.push(std::move(key));
-    }
-    if (resized && !im.attach_surface()) return result;
-    std::vector<SDL_Rect> rects;
-    if (im.map_palette(picture) || im.needs_redraw || !im.shown) {
-        SDL_FillRect(im.surface, nullptr, SDL_MapRGB(im.surface->format, 0, 0, 0));
-        im.paint(picture, 0, screen_width, 0, screen_height);
-        rects.push_back({0, 0, im.surface->w, im.surface->h});
-    } else {
-        im.paint_changes(picture, rects);
-    }
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(im.window, rects.data(), static_cast<int>(rects.size()));
-    im.shown.emplace(picture);
-    im.needs_redraw = false;
-    return result;
+    if (impl_->take_events(keys)) return Event::Closed;
+    impl_->draw(picture);
+    return x11::window_lost() ? Event::Closed : Event::None;
 }
 
 void WindowOutput::close(const Picture&) {
     if (!impl_) return;
-    SDL_StopTextInput();
-    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    // With the connection gone there is nothing left to tell the server; Xlib's display stays
+    // as the failed connection left it.
+    if (!x11::connection_lost()) {
+        SDL_StopTextInput();
+        if (impl_->window) SDL_DestroyWindow(impl_->window);
+        x11::unwatch();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     impl_.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
@@ -266,8 +348,13 @@ bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
     SDL_Event event;
     while (!stop()) {
+        if (x11::window_lost()) return true;
         if (!SDL_WaitEventTimeout(&event, 50)) continue;
-        if (event.type == SDL_KEYDOWN || closes_window(event)) return true;
+        if (switches_full_screen(event)) {
+            impl_->switch_full_screen();
+        } else if (event.type == SDL_KEYDOWN || closes_window(event)) {
+            return true;
+        }
     }
     return true;
 }

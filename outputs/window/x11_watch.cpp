@@ -1,0 +1,141 @@
+#include "outputs/window/x11_watch.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace outputs::x11 {
+namespace {
+
+struct Watch {
+    Display* display = nullptr;
+    Window window = 0;
+    bool window_lost = false;
+    bool connection_lost = false;
+    XErrorHandler previous_error = nullptr;
+    XIOErrorHandler previous_io_error = nullptr;
+};
+Watch watched;
+
+// An error about the window, once it is destroyed, is that loss; any other goes where it went.
+int on_error(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        watched.window_lost = true;
+        return 0;
+    }
+    return watched.previous_error ? watched.previous_error(display, error) : 0;
+}
+
+// Xlib calls this, then the exit handler, when the connection breaks: no message, and no exit.
+int on_io_error(Display*) { return 0; }
+void on_io_error_exit(Display*, void*) {
+    watched.connection_lost = true;
+    watched.window_lost = true;
+}
+
+bool x11_window(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+// A window manager that follows the desktop conventions names itself on the root window.
+bool window_manager_runs(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                       &format, &items, &after, &data);
+    if (data) XFree(data);
+    return got == Success && items > 0;
+}
+
+}  // namespace
+
+std::string server_answers() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return "DISPLAY is not set";
+    // Opening the display is how Xlib itself would find out; XOpenDisplay fails quietly.
+    Display* display = XOpenDisplay(name);
+    if (!display) return std::string("no X server answers at DISPLAY=") + name;
+    XCloseDisplay(display);
+    return {};
+}
+
+void watch(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11_window(window, info)) return;
+    watched = Watch{};
+    watched.display = info.info.x11.display;
+    watched.window = info.info.x11.window;
+    watched.previous_error = XSetErrorHandler(on_error);
+    watched.previous_io_error = XSetIOErrorHandler(on_io_error);
+    XSetIOErrorExitHandler(watched.display, on_io_error_exit, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool window_lost() { return watched.window_lost; }
+bool connection_lost() { return watched.connection_lost; }
+
+bool destroys_window(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !watched.display || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == watched.window) watched.window_lost = true;
+    return watched.window_lost;
+}
+
+void unwatch() {
+    if (!watched.display) return;
+    if (!watched.connection_lost) XSync(watched.display, False);
+    XSetErrorHandler(watched.previous_error);
+    XSetIOErrorHandler(watched.previous_io_error);
+    watched.display = nullptr;
+}
+
+bool window_manager_frame(SDL_Window* window, Frame& frame) {
+    SDL_SysWMinfo info;
+    if (!x11_window(window, info) || !window_manager_runs(info.info.x11.display)) return false;
+    Display* display = info.info.x11.display;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    for (int tries = 0; tries < 25; ++tries) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got = XGetWindowProperty(display, info.info.x11.window, extents, 0, 4, False, XA_CARDINAL, &type,
+                                           &format, &items, &after, &data);
+        if (got == Success && data && items == 4 && format == 32) {
+            const auto* values = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+            frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                     static_cast<int>(values[3])};
+            XFree(data);
+            return true;
+        }
+        if (data) XFree(data);
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+void match_size_without_window_manager(SDL_Window* window, int width, int height) {
+    SDL_SysWMinfo info;
+    if (!x11_window(window, info)) return;
+    Display* display = info.info.x11.display;
+    if (window_manager_runs(display)) return;
+    SDL_Rect bounds{};
+    SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds);
+    int x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+        x += (bounds.w - width) / 2, y += (bounds.h - height) / 2, w = width, h = height;
+    }
+    XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(display, False);
+}
+
+}  // namespace outputs::x11

@@ -1,0 +1,40 @@
+#pragma once
+// What the window needs of X11 beyond SDL, kept apart because Xlib's headers define names such
+// as None and Status as macros.
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace outputs::x11 {
+
+// Whether an X server answers at $DISPLAY (a stale forwarding over SSH does not). Empty when it
+// does, else why not.
+std::string server_answers();
+
+// Once the window is open on X11: another client destroying the window, and the connection to the
+// server ending, are noted here rather than ending the program through Xlib's own handlers.
+// Nothing happens for a window that is not on X11.
+void watch(SDL_Window* window);
+// The window is gone (destroyed by another client) or the connection with it.
+bool window_lost();
+bool connection_lost();
+// Whether an event SDL passes on untranslated says the window was destroyed.
+bool destroys_window(const SDL_Event& event);
+// Takes every error still on its way from the server while the handlers are this file's, then
+// hands the handlers back; for just before the window is destroyed and the display closed.
+void unwatch();
+
+// The frame a window manager puts around the window (_NET_FRAME_EXTENTS), waiting up to a
+// quarter of a second for it to say; false when no window manager runs or none says.
+struct Frame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+bool window_manager_frame(SDL_Window* window, Frame& frame);
+
+// Without a window manager nobody resizes the window for full screen or back: the window is
+// moved and sized to cover its display when it is full screen, else to `width` by `height`
+// centred on it. Does nothing when a window manager runs.
+void match_size_without_window_manager(SDL_Window* window, int width, int height);
+
+}  // namespace outputs::x11
