@@ -184,7 +184,7 @@ std::vector<OptionRow> option_table() {
          "record the animation, timed by the advert's own frames: a looping GIF, or an MP4 (H.264) or WebM (VP9) "
          "video, chosen by the extension (a FIFO or device without one takes GIF)",
          [](std::string_view t, Options& o) { return read_recording_name(t, o.record); }},
-        {"--record-scale", "FACTOR", "2 for GIF (640x480), 3 for video (960x720)",
+        {"--record-scale", "FACTOR", "2 for GIF, 640x480; 3 for video, 960x720",
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
          [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
