@@ -22,13 +22,15 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, TerminalGraphics> terminal_graphics{{"auto", TerminalGraphics::Auto},
                                                                     {"kitty", TerminalGraphics::Kitty},
                                                                     {"sixel", TerminalGraphics::Sixel},
+                                                                    {"braille", TerminalGraphics::Braille},
                                                                     {"blocks", TerminalGraphics::Blocks}};
     cli.add_option("--display", o.display,
                    "Where to show the advert: auto (a window when a display is reachable, else the terminal), "
                    "window, terminal, or none (show nothing)")
         ->transform(CLI::CheckedTransformer(displays, CLI::ignore_case));
     cli.add_option("--terminal-graphics", o.terminal_graphics,
-                   "How the terminal draws: auto (asks the terminal), kitty, sixel or blocks (half-block characters)")
+                   "How the terminal draws: auto (asks the terminal; else by its size), kitty, sixel, braille (2x4 dots a "
+                   "character) or blocks (half-block characters)")
         ->transform(CLI::CheckedTransformer(terminal_graphics, CLI::ignore_case));
     cli.add_option("--scale", o.scale, "Window size: 320 x N by 240 x N pixels")->check(CLI::Range(1, 16));
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen with the window");

@@ -30,6 +30,8 @@ wait_for() {
 # The advert started in the pane: the child of the pane's shell, found by process id, never by name.
 advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
+# Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
+shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
@@ -38,7 +40,8 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     if [ -z "$options" ]; then
-        check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+        # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
+        check "$name: the picture is drawn in braille" shows_braille
     fi
     # The ending key and the keys after it arrive together, while the advert still runs.
     tmux_ send-keys "$@" "echo typed-after"
@@ -85,7 +88,7 @@ check "SIGTSTP: the alternate screen is left" wait_for 0
 check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
 tmux_ send-keys "fg" Enter
 check "continued: the alternate screen is on again" wait_for 1
-check "continued: the picture is drawn again" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+check "continued: the picture is drawn again" eventually shows_braille
 tmux_ send-keys q
 check "continued: a key still ends it" wait_for 0
 check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
@@ -98,9 +101,9 @@ sleep 0.3
 tmux_ resize-window -x 90 -y 30
 sleep 0.5
 pane=$(tmux_ capture-pane -p)
-check "resized: the picture is drawn again" grep -q '▀' <<<"$pane"
+check "resized: the picture is drawn again" shows_braille
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
-check "resized: centred in the new size" grep -q '^     ▀' <<<"$(sed -n 1p <<<"$pane")"
+check "resized: centred in the new size" env LC_ALL=C grep -q $'^     \xe2[\xa0-\xa3]' <<<"$(sed -n 1p <<<"$pane")"
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 
