@@ -5,7 +5,7 @@
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
-require tmux
+require tmux python3
 # Each case has a tmux server of its own.
 cases=0
 socket=""
@@ -32,16 +32,40 @@ advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 # Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
 shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+# Whether everything the pane shows lies between columns FIRST and LAST (1-based).
+within_columns() {
+    tmux_ capture-pane -p | python3 -c '
+import sys
+first, last = int(sys.argv[1]), int(sys.argv[2])
+cols = [i + 1 for line in sys.stdin.read().splitlines() for i, ch in enumerate(line) if ch != " "]
+sys.exit(0 if cols and min(cols) >= first and max(cols) <= last else 1)' "$1" "$2"
+}
+# eventually_long COMMAND...: retries the command for up to 10 seconds.
+eventually_long() { eventually "$@" || eventually "$@"; }
+# Whether a row of the pane reads exactly TEXT, spaces around it aside.
+reads() { tmux_ capture-pane -p | sed 's/^ *//; s/ *$//' | grep -qxF -- "$1"; }
+# Whether the pane shows no letters at all (the picture is all dots).
+no_letters() { ! tmux_ capture-pane -p | grep -q '[A-Za-z]'; }
 
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
-    new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+    new_server -x "${COLUMNS_:-200}" -y "${ROWS_:-60}" "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "timeout 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     if [ -z "$options" ]; then
         # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
         check "$name: the picture is drawn in braille" shows_braille
+    fi
+    # At 80x24 the first message, arriving at frame 200, reads as text on its row; at 160x50
+    # braille holds every pixel and the picture is exact: dots only, no letters.
+    if [ -n "${MESSAGE_:-}" ]; then
+        check "$name: the first message reads as text" eventually_long reads "$MESSAGE_"
+    fi
+    if [ -n "${EXACT_:-}" ]; then
+        sleep 3.5
+        check "$name: braille dots" shows_braille
+        check "$name: no letters: every pixel in its place" no_letters
     fi
     # The ending key and the keys after it arrive together, while the advert still runs.
     tmux_ send-keys "$@" "echo typed-after"
@@ -65,6 +89,8 @@ run_case "an arrow" "" Up
 # tmux shows neither kitty images nor sixel, but the advert must run and end just the same.
 run_case "kitty graphics" "--terminal-graphics kitty" x
 run_case "sixel" "--terminal-graphics sixel" Enter
+COLUMNS_=80 ROWS_=24 MESSAGE_="Lots of Online Games!" run_case "80x24" "--seed 1234.5" q
+COLUMNS_=160 ROWS_=50 EXACT_=1 run_case "160x50" "--seed 1234.5" q
 
 # SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
 # printed.
@@ -103,7 +129,7 @@ sleep 0.5
 pane=$(tmux_ capture-pane -p)
 check "resized: the picture is drawn again" shows_braille
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
-check "resized: centred in the new size" env LC_ALL=C grep -q $'^     \xe2[\xa0-\xa3]' <<<"$(sed -n 1p <<<"$pane")"
+check "resized: inside the new size, centred" within_columns 6 85
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 

@@ -350,8 +350,8 @@ TEST(Braille, AtFullSizeAWholeFrameDecodesBackToItsLitPixels) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             const cells::Cell& cell = screen.at(x / 2, y / 4);
-            ASSERT_GE(cell.character, 0x2800u);
-            const bool shows = (cell.character - 0x2800) & static_cast<char32_t>(bit[y % 4][x % 2]);
+            ASSERT_TRUE(cell.character == U' ' || (cell.character >= 0x2801u && cell.character <= 0x28FFu)) << x << "," << y;
+            const bool shows = cell.character != U' ' && ((cell.character - 0x2800) & static_cast<char32_t>(bit[y % 4][x % 2]));
             const auto c = f.palette[f.index(x, y)];
             const bool should = c.r || c.g || c.b;
             ASSERT_EQ(shows, should) << x << "," << y;

@@ -36,7 +36,8 @@ void Braille::draw(const display::Picture& picture, const DotSampler& dots, std:
                 for (int j = 0; j < count; ++j) votes += lit[static_cast<std::size_t>(j)] == c;
                 if (votes > best_votes || (votes == best_votes && dots.brightness(c) > dots.brightness(colour))) best_votes = votes, colour = c;
             }
-            cells[static_cast<std::size_t>(row * l.columns + col)] = {static_cast<char32_t>(0x2800 + bits),
+            // A cell with no dot lit is a space: the same on the glass, a third of the bytes.
+            cells[static_cast<std::size_t>(row * l.columns + col)] = {bits ? static_cast<char32_t>(0x2800 + bits) : U' ',
                                                                       bits ? rgb_of(palette[colour]) : black, black};
         }
 }
