@@ -29,8 +29,9 @@ volatile std::sig_atomic_t link_fd = STDOUT_FILENO;
 constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // How long the terminal may take, at the end, to take what waits for it and then to be put back:
-// about a second in all, after which a stalled link is given up and the program ends.
-constexpr int finish_ms = 800, restore_ms = 200;
+// with the exit screen's 300 ms, about a second in all, after which a stalled link is given up and
+// the program ends.
+constexpr int finish_ms = 500, restore_ms = 200;
 
 void restore_terminal_now() {
     if (!mode_saved) return;

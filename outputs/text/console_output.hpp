@@ -31,6 +31,7 @@ public:
 private:
     std::FILE* out_;
     ConsoleStyle style_;
+    bool stalled_ = false;  // the terminal stopped taking text
 };
 
 }  // namespace outputs
