@@ -39,4 +39,13 @@ for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     check "SIG$signal: status $status" test "$(field status "$r")" = "$status"
     check "SIG$signal: the terminal put back" restored "$dir/out"
 done
+
+# Each way of drawing at a tiny, a small, the usual and a huge size runs, ends by its key and
+# frees what it took (`make asan` builds this binary with AddressSanitizer and LeakSanitizer).
+for mode in blocks braille kitty sixel; do
+    for size in 1x1 10x3 80x24 400x150; do
+        r=$(timeout 60 python3 "$fake" --size "$size" --cell 8x16 --key-after 0.8 --timeout 50 -- "$bin" --display terminal --terminal-graphics "$mode")
+        check "$mode at $size: ends by its key, cleanly" test "$(field status "$r")" = 0
+    done
+done
 finish
