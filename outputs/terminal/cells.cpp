@@ -44,6 +44,7 @@ DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout
 
 std::uint8_t DotSampler::index(int dot_x, int dot_y) const {
     const CellLayout& l = layout_;
+    if (l.exact) return picture_.row(dot_y)[dot_x];  // one dot a pixel
     const int x0 = dot_x * screen_width / l.dots_wide, x1 = std::max(x0 + 1, (dot_x + 1) * screen_width / l.dots_wide);
     const int y0 = dot_y * screen_height / l.dots_high, y1 = std::max(y0 + 1, (dot_y + 1) * screen_height / l.dots_high);
     std::uint8_t best = picture_.index(x0, y0);
@@ -156,7 +157,8 @@ std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cel
             std::string sgr;
             if (cell.foreground != current_fg) sgr += colour(true, cell.foreground), current_fg = cell.foreground;
             if (cell.background != current_bg) {
-                sgr += (sgr.empty() ? "" : ";") + colour(false, cell.background);
+                if (!sgr.empty()) sgr += ';';
+                sgr += colour(false, cell.background);
                 current_bg = cell.background;
             }
             if (!sgr.empty()) out += "\x1b[" + sgr + "m";
