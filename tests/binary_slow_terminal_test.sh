@@ -32,6 +32,13 @@ for case in TERM:0 INT:0 HUP:0 QUIT:0 USR1:138 ALRM:142 XCPU:152; do
     check "stalled, SIG$signal: ended within 1.5 s" below "$(field after_signal "$r")" 1.5
 done
 
+# A terminal that reads 2 KB a second: the advert keeps its time (140 frames at 70 a second end at
+# 2 s, then at most a second to put the terminal back), losing pictures rather than frames.
+r=$(timeout 30 python3 "$fake" --size 160x50 --read-rate 2000 -- "$bin" --display terminal --terminal-graphics blocks --frames 140)
+echo "2 KB/s: $r"
+check "2 KB/s: status 0" test "$(field status "$r")" = 0
+check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
+
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
 for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     signal=${case%:*} status=${case#*:}

@@ -78,6 +78,8 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     check "$name: rows 3 and 4 empty" test -z "$(sed -n 3,4p <<<"$pane" | tr -d ' \n')"
     check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
     check "$name: the cursor on row 5" test "$(tmux_ display -p '#{cursor_y}')" = 4
+    # Nothing was sent that tmux turns into the pane's title (the kitty query is an APC string).
+    check "$name: the pane's title untouched" sh -c "! tmux -L '$socket' display -p '#{pane_title}' | grep -q 'Gi='"
     tmux_ send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
     check "$name: the terminal mode is back" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
 }

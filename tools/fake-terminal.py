@@ -31,6 +31,7 @@ def main():
     p.add_argument("--key", default="q", help="the key typed")
     p.add_argument("--key-after", type=float, default=None, help="seconds before the key")
     p.add_argument("--stall-after", type=float, default=None, help="seconds before reading stops")
+    p.add_argument("--read-rate", type=float, default=None, help="bytes a second read at most (a slow link)")
     p.add_argument("--signal", default=None, help="a signal to send, by name (TERM, USR1, ...)")
     p.add_argument("--signal-after", type=float, default=1.0)
     p.add_argument("--timeout", type=float, default=20.0)
@@ -96,9 +97,15 @@ def main():
             continue
         program_pid = program_pid or child_of(pid)
         r, _, _ = select.select([master], [], [], 0.01)
+        allowed = 65536
+        if a.read_rate is not None and not b"LEFT[" in out and ended_at is None:
+            allowed = int(a.read_rate * now) - len(out)
+            if allowed <= 0:
+                time.sleep(0.01)
+                r = []
         if r:
             try:
-                data = os.read(master, 65536)
+                data = os.read(master, allowed)
             except OSError:
                 break
             if not data:
