@@ -488,6 +488,26 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
     EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
 }
 
+TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
+    Frame f = blank_frame();
+    f.pixel(10, 10) = 15;
+    const outputs::TerminalSize size{80, 24, 8, 16};  // 320x240 at column 21, row 5
+    outputs::Sixel sixel;
+    outputs::Kitty kitty;
+    const std::pair<outputs::ImageDrawing*, std::string> cases[] = {
+        {&sixel, "\x1b[5;21H" + outputs::sixel_image(f.view(), 320, 240)},
+        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 40, 15)},
+    };
+    for (const auto& [drawing, expected] : cases) {
+        drawing->place(size);
+        EXPECT_EQ(drawing->picture(f.view()), expected);
+        EXPECT_EQ(drawing->picture(f.view()), "") << "unchanged: no image";
+        drawing->forget();
+        EXPECT_EQ(drawing->picture(f.view()), expected) << "forgotten: the image again";
+    }
+    EXPECT_EQ(sixel.forget(), "") << "the terminal's clear removes a sixel image";
+}
+
 // Every drawing at odd and large sizes: it stays inside the terminal, sends nothing for an
 // unchanged frame, and (under AddressSanitizer, in `make asan`) frees what it allocates.
 TEST(Drawings, StayInsideTerminalsOfEverySize) {
