@@ -24,6 +24,7 @@
 #include "outputs/terminal/link.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "outputs/terminal/terminal_signals.hpp"
+#include "outputs/terminal/text_cells.hpp"
 #include "services/display/font8x8.hpp"
 
 using Frame = display::StillPicture;
@@ -360,6 +361,43 @@ TEST(Braille, AtFullSizeAWholeFrameDecodesBackToItsLitPixels) {
     EXPECT_GT(lit, 1000) << "the frame has the logo and stars";
 }
 
+// Made smaller, every lit pixel still lights the dot that covers it: every star stays visible
+// and every stroke stays connected (neighbouring pixels light the same or neighbouring dots).
+TEST(Braille, ScaledDownEveryLitPixelKeepsItsDot) {
+    Frame f;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", f));
+    static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    const auto runs = outputs::find_text_runs(f.view());
+    ASSERT_EQ(runs.size(), 1u) << "the message line";
+    auto in_text = [&](int x, int y) {
+        for (const auto& r : runs)
+            if (y / 8 == r.row && x / 8 >= r.column && x / 8 < r.column + static_cast<int>(r.text.size())) return true;
+        return false;
+    };
+    for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 24}, outputs::TerminalSize{120, 40}}) {
+        outputs::Braille b(outputs::ColourDepth::TrueColour);
+        b.place(size);
+        const outputs::CellLayout l = b.layout();
+        cells::Screen screen(size.columns, size.rows);
+        cells::read_into(screen, b.picture(f.view()));
+        auto dot_of = [](int pixel, int pixels, int dots) {
+            int d = 0;
+            while (d + 1 < dots && (d + 1) * pixels / dots <= pixel) ++d;
+            return d;
+        };
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto c = f.palette[f.index(x, y)];
+                if (!(c.r || c.g || c.b)) continue;
+                if (in_text(x, y)) continue;  // the message line, shown as text
+                const int dx = dot_of(x, 320, l.dots_wide), dy = dot_of(y, 200, l.dots_high);
+                const cells::Cell& cell = screen.at(l.left - 1 + dx / 2, l.top - 1 + dy / 4);
+                ASSERT_TRUE(cell.character >= 0x2800 && ((cell.character - 0x2800) & static_cast<char32_t>(bit[dy % 4][dx % 2])))
+                    << "pixel " << x << "," << y << " at " << size.columns << "x" << size.rows;
+            }
+    }
+}
+
 TEST(TextCells, EachMessageReadsAsItsTextWhereThePictureIsSmall) {
     for (const std::string& message : advert::MessageList::items()) {
         if (message == "STOP") continue;
@@ -403,6 +441,12 @@ TEST(TextCells, AStarInAMessageCellIsDrawnAsPictureAndAloneGlyphsStayPicture) {
     print_at(lone, 5, 10, "L", 40);
     const auto lone_screen = shown<outputs::Braille>({80, 24}, {&lone});
     for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(lone_screen, r), "") << r;
+    // Nor are glyphs of lines without a letter or digit: the logo's digits have bottom strokes
+    // that match "__" side by side (frame 201, row 6).
+    Frame logo;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0201.png", logo));
+    const auto logo_screen = shown<outputs::Braille>({80, 24}, {&logo});
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(logo_screen, r).find('_'), std::string::npos) << r;
     // At full size the picture is exact: no text at all.
     const auto exact = shown<outputs::Braille>({160, 50}, {&f});
     for (int r = 0; r < 50; ++r) EXPECT_EQ(plain_text(exact, r), "") << r;

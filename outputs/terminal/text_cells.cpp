@@ -1,6 +1,7 @@
 #include "outputs/terminal/text_cells.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "services/display/font8x8.hpp"
@@ -56,11 +57,13 @@ std::vector<TextRun> find_text_runs(const display::Picture& picture) {
     for (int row = 0; row < text_rows; ++row) {
         TextRun run;
         int characters = 0;
+        bool alphanumeric = false;
         auto finish = [&] {
             while (!run.text.empty() && run.text.back() == ' ') run.text.pop_back(), run.colours.pop_back();
-            if (characters >= 2) runs.push_back(run);
+            if (characters >= 2 && alphanumeric) runs.push_back(run);
             run = {};
             characters = 0;
+            alphanumeric = false;
         };
         for (int column = 0; column < text_columns; ++column) {
             const Glyph g = glyph_at(picture, row, column);
@@ -72,6 +75,7 @@ std::vector<TextRun> find_text_runs(const display::Picture& picture) {
             run.text += g.character;
             run.colours.push_back(g.colour);
             if (g.character != ' ') ++characters;
+            alphanumeric = alphanumeric || std::isalnum(static_cast<unsigned char>(g.character));
         }
         finish();
     }

@@ -3,8 +3,10 @@
 // of the graphics screen, so a cell whose 64 pixels are exactly one glyph in one colour over
 // colour 0 is known for that character without guessing. When the picture is drawn smaller than
 // 8x8 glyphs stay readable, such characters are shown as characters. Only runs of two or more on
-// one row count, so that a piece of the logo that happens to look like a glyph stays picture; a
-// star inside a cell makes it no glyph, and it is drawn as picture.
+// one row with a letter or digit among them count, so that a piece of the logo that happens to
+// look like a glyph stays picture: the logo's one-pixel lines match only glyphs made of lines, such
+// as the bottom strokes of two digits side by side, which read "__". A star inside a cell makes it
+// no glyph, and it is drawn as picture.
 #include <cstdint>
 #include <string>
 #include <vector>
