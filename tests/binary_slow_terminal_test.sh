@@ -47,6 +47,17 @@ for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     check "SIG$signal: the terminal put back" restored "$dir/out"
 done
 
+# What auto chooses, by the terminal's answers and size: kitty images (APC G), sixel (DCS ... q),
+# braille below 320x100 cells, half blocks from there.
+has() { python3 -c 'import sys; sys.exit(0 if sys.argv[2].encode().decode("unicode_escape").encode("latin-1") in open(sys.argv[1], "rb").read() else 1)' "$@"; }
+for case in "kitty|--kitty|80x24|\\x1b_Ga=T" "sixel|--attributes=\x1b[?62;4c|80x24|\\x1bP" \
+            "braille|--attributes=\x1b[?62;22c|80x24|\\xe2\\xa0" "blocks|--attributes=\x1b[?62;22c|320x100|\\xe2\\x96\\x80"; do
+    IFS='|' read -r name answer size mark <<<"$case"
+    answer=$(printf '%b' "$answer")
+    timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$dir/out" -- "$bin" --display terminal >/dev/null
+    check "auto at $size: $name" has "$dir/out" "$mark"
+done
+
 # Each way of drawing at a tiny, a small, the usual and a huge size runs, ends by its key and
 # frees what it took (`make asan` builds this binary with AddressSanitizer and LeakSanitizer).
 for mode in blocks braille kitty sixel; do
