@@ -40,8 +40,9 @@ check "2 KB/s: status 0" test "$(field status "$r")" = 0
 check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
 
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
-for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
+for case in USR1:138 ALRM:142 XCPU:152 USR2:140 PIPE:141 TERM:0; do
     signal=${case%:*} status=${case#*:}
+    rm -f "$dir/out"
     r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$dir/out" -- "$bin" --display terminal)
     check "SIG$signal: status $status" test "$(field status "$r")" = "$status"
     check "SIG$signal: the terminal put back" restored "$dir/out"
@@ -54,6 +55,7 @@ for case in "kitty|--kitty|80x24|\\x1b_Ga=T" "sixel|--attributes=\x1b[?62;4c|80x
             "braille|--attributes=\x1b[?62;22c|80x24|\\xe2\\xa0" "blocks|--attributes=\x1b[?62;22c|320x100|\\xe2\\x96\\x80"; do
     IFS='|' read -r name answer size mark <<<"$case"
     answer=$(printf '%b' "$answer")
+    rm -f "$dir/out"
     timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$dir/out" -- "$bin" --display terminal >/dev/null
     check "auto at $size: $name" has "$dir/out" "$mark"
 done

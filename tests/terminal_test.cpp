@@ -609,7 +609,7 @@ TEST(TerminalSignals, PutTheTerminalBackThenEndAsTheSignalWould) {
         int signal;
         bool earlier;  // a handler was installed before the terminal's
     } cases[] = {{SIGUSR1, false}, {SIGALRM, false}, {SIGXCPU, false}, {SIGRTMIN + 2, false}, {SIGUSR2, true},
-                 {SIGSEGV, true},  {SIGABRT, true},  {SIGBUS, true},   {SIGTERM, false}};
+                 {SIGSEGV, true},  {SIGABRT, true},  {SIGBUS, true},   {SIGPIPE, false}, {SIGTERM, false}};
     for (const auto& c : cases) {
         ASSERT_EQ(::pipe(marks), 0);
         const pid_t child = ::fork();

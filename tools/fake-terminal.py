@@ -51,6 +51,7 @@ def main():
         os.environ["TERM"] = "xterm-256color"
         child = os.fork()
         if child == 0:
+            signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # as a shell starts a program
             os.execvp(a.program[0], a.program)
         _, status = os.waitpid(child, 0)
         os.system(sys.executable + ' -c "' + leftover + '"')

@@ -60,7 +60,7 @@ void catch_signal(int signal, void (*handler)(int), int flags) {
 const std::vector<int>& ending_signals() {
     static const std::vector<int> signals = [] {
         std::vector<int> s = {SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,
-                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,  SIGSTKFLT};
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,  SIGSTKFLT, SIGPIPE};
         for (int r = SIGRTMIN; r <= SIGRTMAX; ++r) s.push_back(r);
         return s;
     }();

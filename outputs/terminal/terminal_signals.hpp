@@ -2,9 +2,10 @@
 // The terminal's signals. Every signal whose default action ends the program puts the terminal
 // back first, then ends it as that signal would: by whatever handler was there before (a
 // recorder's, which removes its temporary file) or by the default action. SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT are left to the machine, which ends the advert as a key does; SIGPIPE is
-// the machine's as well; SIGKILL and SIGSTOP cannot be caught (after SIGKILL, `reset` puts the
-// terminal right). A suspend gives the terminal back to the shell until the program continues.
+// SIGHUP and SIGQUIT are left to the machine, which ends the advert as a key does. SIGPIPE is
+// caught like the others unless it is ignored when the terminal is taken (a program that writes to
+// pipes may ignore it, and then it ends nothing). SIGKILL and SIGSTOP cannot be caught (after
+// SIGKILL, `reset` puts the terminal right). A suspend gives the terminal back to the shell until the program continues.
 #include <vector>
 
 namespace outputs {
