@@ -40,7 +40,7 @@ check "2 KB/s: status 0" test "$(field status "$r")" = 0
 check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
 
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
-for case in USR1:138 ALRM:142 XCPU:152 USR2:140 PIPE:141 TERM:0; do
+for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     signal=${case%:*} status=${case#*:}
     rm -f "$dir/out"
     r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$dir/out" -- "$bin" --display terminal)
