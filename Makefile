@@ -33,13 +33,12 @@ golden: test-deps
 
 # The pictures of the README: a few seconds of the advert as a GIF (the first message arriving at
 # frame 200, the colours stepping every 15 frames) and one frame at 4:3.
-docs-media: test-deps
+docs-media: test-deps docs-terminal
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 2250 --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
-	$(MAKE) docs-terminal
 
 # Pictures of the advert in a text-only terminal (no pixel graphics), at 80x24, 120x40 and 160x50
 # cells: the program run in a pseudo-terminal of that size until frame 240 (the first message on
