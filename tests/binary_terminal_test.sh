@@ -94,6 +94,28 @@ run_case "sixel" "--terminal-graphics sixel" Enter
 COLUMNS_=80 ROWS_=24 MESSAGE_="Lots of Online Games!" run_case "80x24" "--seed 1234.5" q
 COLUMNS_=160 ROWS_=50 EXACT_=1 run_case "160x50" "--seed 1234.5" q
 
+# At 80x24, for twelve seconds: all the text the pane shows is the messages' (stars aside), and
+# several messages read whole.
+messages='Lots of Online Games!|Lord,Tw2002,OOII,BRE,SRE!!!|Lots of FiLES!|CD-ROM!|Games!|Gifs|Doom / Doom II Files!|Music/Sound Files|Messages!|And Much More!!!!!|are gonna just sit here & read this?|or are you going to call?|Come on CALL!!!!|Your still just sitting here!|What are you waiting for!|The Starlit Cove (723) 555-0117|CALL NOW!!!!!!!!!'
+new_server -x 80 -y 24 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+tmux_ send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
+wait_for 1
+for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"${TMPDIR:-/tmp}/starlit-pane-$$"
+tmux_ send-keys q
+wait_for 0
+seen=$(python3 -c '
+import re, sys
+messages = sys.argv[1].split("|")
+# Pieces of text between stars (a star in a message cell makes that cell picture) and wide gaps.
+pieces = [p.strip() for r in open(sys.argv[2], encoding="utf-8").read().splitlines()
+          for p in re.split("[\u2800-\u28ff]|  +", r) if p.strip()]
+bad = [p for p in pieces if not any(p in m for m in messages)]
+whole = set(p for p in pieces if p in messages)
+print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "${TMPDIR:-/tmp}/starlit-pane-$$")
+rm -f "${TMPDIR:-/tmp}/starlit-pane-$$"
+echo "80x24 over twelve seconds: $seen"
+check "80x24: all text is the messages', several read whole" test "$seen" -ge 3 2>/dev/null
+
 # SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
 # printed.
 for signal in TERM HUP QUIT; do
