@@ -22,6 +22,15 @@ check "late answers: ended by the key, status 0" test "$(field status "$r")" = 0
 check "late answers: not ended early by them" below 1.9 "$(field wall "$r")"
 check "late answers: nothing left for the shell" test "$(field left "$r")" = "b''"
 
+# Keys typed after the one that ends the advert stay for the shell, also in a terminal that never
+# answers the start-up query.
+for attributes in $'\e[?62;22c' ""; do
+    r=$(timeout 30 python3 "$fake" --attributes "$attributes" --key qxyz --key-after 2 -- "$bin" --display terminal)
+    label=answered
+    [ -z "$attributes" ] && label="never answered"
+    check "keys after the ending key stay for the shell ($label)" test "$(field left "$r")" = "b'xyz'"
+done
+
 # A terminal that stops reading: the ending signals still end the program within about a second,
 # as a key does (status 0) or as the signal does (killed by it), the terminal put back.
 for case in TERM:0 INT:0 HUP:0 QUIT:0 USR1:138 ALRM:142 XCPU:152; do

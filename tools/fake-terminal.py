@@ -42,7 +42,7 @@ def main():
     cell_w, cell_h = map(int, a.cell.split("x"))
 
     # The child: the program, then a look at what it left in the terminal's input for the shell.
-    leftover = ("import os,select,tty; tty.setraw(0); r = select.select([0], [], [], 0.3)[0]; "
+    leftover = ("import os,select,termios,tty; tty.setraw(0, termios.TCSANOW); r = select.select([0], [], [], 0.3)[0]; "
                 "os.write(1, b'\\nLEFT[' + (os.read(0, 200) if r else b'') + b']\\n')")
     pid, master = pty.fork()
     if pid == 0:

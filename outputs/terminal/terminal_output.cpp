@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -146,6 +147,7 @@ void TerminalOutput::ask_terminal() {
     if (wanted_ != TerminalGraphics::Auto && !(multiplexer_ && wanted_ == TerminalGraphics::Sixel)) return;
     link_.send(start_up_query(multiplexer_));
     awaiting_answers_ = true;
+    asked_ = std::chrono::steady_clock::now();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (awaiting_answers_) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -196,8 +198,11 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
 void TerminalOutput::close(const Picture&) {
     if (!open_) return;
     open_ = false;
-    // The last answers to the query, if still out, are not left for the shell.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(finish_ms);
+    // The last answers to the query, if still out, are not left for the shell. Waited for until a
+    // second after the query at most: later, no answer is coming, and what arrives is keys typed
+    // after the one that ended the advert, which stay for the shell.
+    const auto deadline = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(finish_ms),
+                                   asked_ + std::chrono::milliseconds(1000));
     while (awaiting_answers_ && std::chrono::steady_clock::now() < deadline) take_input(sequence_timeout_ms);
     link_.send(drawing_->forget());
     link_.finish(finish_ms);

@@ -35,6 +35,7 @@ private:
     bool multiplexer_ = false;
     bool open_ = false;
     bool awaiting_answers_ = false;  // the start-up query is out and its last answer not yet in
+    std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out
     TerminalAnswers answers_;
     TerminalLink link_;
     std::unique_ptr<Drawing> drawing_;
