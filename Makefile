@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts the program and its manual page.
 PREFIX ?= /usr/local
 
-.PHONY: program run install test asan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install test asan bench golden docs-media docs-terminal font deps test-deps clean web bench-web
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -58,12 +58,25 @@ golden: test-deps
 # shows entries 48 to 53, at frame 15 x (48 - 32) = 240, once the first message has arrived.
 STILL_BASE_COLOUR := 48
 STILL_FRAME := $(shell echo $$((15 * ($(STILL_BASE_COLOUR) - 32))))
-docs-media: test-deps
+docs-media: test-deps docs-terminal
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target starlit-advert
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames 320 --record docs/advert.gif >/dev/null
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames $(STILL_FRAME) --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
+
+# Pictures of the advert in a text-only terminal (no pixel graphics), at 80x24, 120x40 and 160x50
+# cells: the program run in a pseudo-terminal of that size until frame 240 (the first message on
+# its line), what it wrote captured and drawn cell by cell as a terminal draws the cells.
+docs-terminal: test-deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target starlit-advert starlit-cells-picture
+	for size in 80x24 120x40 160x50; do \
+	  python3 tools/fake-terminal.py --size $$size --capture build/terminal-$$size.bytes -- \
+	    ./build/release/starlit-advert --display terminal --terminal-graphics auto --seed 1234.5 --frames 240 && \
+	  ./build/release/tests/starlit-cells-picture build/terminal-$$size.bytes $${size%x*} $${size#*x} build/terminal-$$size.ppm && \
+	  convert build/terminal-$$size.ppm docs/terminal-$$size.png || exit 1; \
+	done
 
 # Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
 font: test-deps

@@ -35,7 +35,8 @@ constexpr Named<DisplayChoice> displays[] = {
 
 constexpr Named<outputs::TerminalGraphics> terminal_graphics[] = {
     {"auto", outputs::TerminalGraphics::Auto}, {"kitty", outputs::TerminalGraphics::Kitty},
-    {"sixel", outputs::TerminalGraphics::Sixel}, {"blocks", outputs::TerminalGraphics::Blocks}};
+    {"sixel", outputs::TerminalGraphics::Sixel}, {"braille", outputs::TerminalGraphics::Braille},
+    {"blocks", outputs::TerminalGraphics::Blocks}};
 
 // The names, with `between` between them and `last` before the last one.
 template <typename T, std::size_t N>
@@ -162,7 +163,8 @@ std::vector<OptionRow> option_table() {
          "where to show the advert: auto is a window when one can be opened, else the terminal",
          [](std::string_view t, Options& o) { return read_name(t, displays, o.display); }},
         {"--terminal-graphics", alternatives(terminal_graphics), "auto",
-         "how the terminal draws: auto asks it what it can show; kitty and sixel draw every pixel, blocks draw half-block characters",
+         "how the terminal draws: auto asks it what it can show, else chooses by its size; kitty and sixel draw "
+         "every pixel, braille draws 2x4 dots a character, blocks draw half-block characters",
          [](std::string_view t, Options& o) { return read_name(t, terminal_graphics, o.terminal_graphics); }},
         {"--scale", "FACTOR", "3, 960x720",
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",

@@ -1,10 +1,12 @@
 // What the terminal costs: the bytes written per frame and the time to make them, for the half
-// blocks at 160x50 and 320x100 cells, and per image for kitty and sixel.
+// blocks and braille at a few terminal sizes, and per image for kitty and sixel.
 #include <benchmark/benchmark.h>
 
 #include "boot.hpp"
 #include "outputs/terminal/blocks.hpp"
-#include "outputs/terminal/images.hpp"
+#include "outputs/terminal/braille.hpp"
+#include "outputs/terminal/kitty.hpp"
+#include "outputs/terminal/sixel.hpp"
 #include "services/display/picture.hpp"
 
 namespace {
@@ -17,22 +19,28 @@ display::Picture picture() {
     return {display::current().frame.pixels, palette};
 }
 
-void BM_TerminalBlocks(benchmark::State& state) {
+// The bytes of each frame in a character drawing at a terminal size.
+template <typename Drawing>
+void measure_cells(benchmark::State& state) {
     boot();
-    outputs::BlockLayout layout;
-    outputs::layout_blocks(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), layout);
-    outputs::BlockRenderer renderer(layout, outputs::ColourDepth::TrueColour);
-    const double first = static_cast<double>(renderer.render(picture()).size());
+    Drawing drawing(outputs::ColourDepth::TrueColour);
+    drawing.place({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    const double first = static_cast<double>(drawing.picture(picture()).size());
     double bytes = 0;
     for (auto _ : state) {
         advert::run_frame();
-        bytes += static_cast<double>(renderer.render(picture()).size());
+        bytes += static_cast<double>(drawing.picture(picture()).size());
     }
     state.counters["bytes_per_frame"] = benchmark::Counter(bytes / static_cast<double>(state.iterations()));
     state.counters["bytes_first_frame"] = first;
     machine::close_outputs();
 }
-BENCHMARK(BM_TerminalBlocks)->Args({160, 50})->Args({320, 100});
+
+void BM_TerminalBlocks(benchmark::State& state) { measure_cells<outputs::HalfBlocks>(state); }
+BENCHMARK(BM_TerminalBlocks)->Args({80, 24})->Args({160, 50})->Args({320, 100});
+
+void BM_TerminalBraille(benchmark::State& state) { measure_cells<outputs::Braille>(state); }
+BENCHMARK(BM_TerminalBraille)->Args({80, 24})->Args({160, 50});
 
 // One picture per frame of the running advert, and its average size.
 template <typename MakeImage>
@@ -52,9 +60,11 @@ void BM_TerminalKitty(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalKitty);
 
+// Sixel at 640x480 and at the largest size images are given (960x720, from 1280x880 pixels of cells up).
 void BM_TerminalSixel(benchmark::State& state) {
-    measure_images(state, [](const display::Picture& f) { return outputs::sixel_image(f, 640, 480); });
+    const int width = static_cast<int>(state.range(0)), height = width * 3 / 4;
+    measure_images(state, [&](const display::Picture& f) { return outputs::sixel_image(f, width, height); });
 }
-BENCHMARK(BM_TerminalSixel);
+BENCHMARK(BM_TerminalSixel)->Arg(640)->Arg(960);
 
 }  // namespace

@@ -5,7 +5,7 @@
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
-require tmux
+require tmux python3
 # Each case has a tmux server of its own.
 cases=0
 socket=""
@@ -30,15 +30,42 @@ wait_for() {
 # The advert started in the pane: the child of the pane's shell, found by process id, never by name.
 advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
+# Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
+shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+# Whether everything the pane shows lies between columns FIRST and LAST (1-based).
+within_columns() {
+    tmux_ capture-pane -p | python3 -c '
+import sys
+first, last = int(sys.argv[1]), int(sys.argv[2])
+cols = [i + 1 for line in sys.stdin.read().splitlines() for i, ch in enumerate(line) if ch != " "]
+sys.exit(0 if cols and min(cols) >= first and max(cols) <= last else 1)' "$1" "$2"
+}
+# eventually_long COMMAND...: retries the command for up to 10 seconds.
+eventually_long() { eventually "$@" || eventually "$@"; }
+# Whether a row of the pane reads exactly TEXT, spaces around it aside.
+reads() { tmux_ capture-pane -p | sed 's/^ *//; s/ *$//' | grep -qxF -- "$1"; }
+# Whether the pane shows no letters at all (the picture is all dots).
+no_letters() { ! tmux_ capture-pane -p | grep -q '[A-Za-z]'; }
 
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
-    new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+    new_server -x "${COLUMNS_:-200}" -y "${ROWS_:-60}" "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     sleep 0.5
     if [ -z "$options" ]; then
-        check "$name: the picture is drawn in half blocks" sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+        # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
+        check "$name: the picture is drawn in braille" shows_braille
+    fi
+    # At 80x24 the first message, arriving at frame 200, reads as text on its row; at 160x50
+    # braille holds every pixel and the picture is exact: dots only, no letters.
+    if [ -n "${MESSAGE_:-}" ]; then
+        check "$name: the first message reads as text" eventually_long reads "$MESSAGE_"
+    fi
+    if [ -n "${EXACT_:-}" ]; then
+        sleep 3.5
+        check "$name: braille dots" shows_braille
+        check "$name: no letters: every pixel in its place" no_letters
     fi
     # The ending key and the keys after it arrive together, while the advert still runs.
     tmux_ send-keys "$@" "echo typed-after"
@@ -51,6 +78,8 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     check "$name: rows 3 and 4 empty" test -z "$(sed -n 3,4p <<<"$pane" | tr -d ' \n')"
     check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
     check "$name: the cursor on row 5" test "$(tmux_ display -p '#{cursor_y}')" = 4
+    # Nothing was sent that tmux turns into the pane's title (the kitty query is an APC string).
+    check "$name: the pane's title untouched" sh -c "! tmux -L '$socket' display -p '#{pane_title}' | grep -q 'Gi='"
     tmux_ send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
     check "$name: the terminal mode is back" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
 }
@@ -62,6 +91,30 @@ run_case "an arrow" "" Up
 # tmux shows neither kitty images nor sixel, but the advert must run and end just the same.
 run_case "kitty graphics" "--terminal-graphics kitty" x
 run_case "sixel" "--terminal-graphics sixel" Enter
+COLUMNS_=80 ROWS_=24 MESSAGE_="Lots of Online Games!" run_case "80x24" "--seed 1234.5" q
+COLUMNS_=160 ROWS_=50 EXACT_=1 run_case "160x50" "--seed 1234.5" q
+
+# At 80x24, for twelve seconds: all the text the pane shows is the messages' (stars aside), and
+# several messages read whole.
+messages='Lots of Online Games!|Lord,Tw2002,OOII,BRE,SRE!!!|Lots of FiLES!|CD-ROM!|Games!|Gifs|Doom / Doom II Files!|Music/Sound Files|Messages!|And Much More!!!!!|are gonna just sit here & read this?|or are you going to call?|Come on CALL!!!!|Your still just sitting here!|What are you waiting for!|The Starlit Cove (723) 555-0117|CALL NOW!!!!!!!!!'
+new_server -x 80 -y 24 "env -u TMUX PS1='$ ' bash --norc --noprofile"
+tmux_ send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
+wait_for 1
+for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"${TMPDIR:-/tmp}/starlit-pane-$$"
+tmux_ send-keys q
+wait_for 0
+seen=$(python3 -c '
+import re, sys
+messages = sys.argv[1].split("|")
+# Pieces of text between stars (a star in a message cell makes that cell picture) and wide gaps.
+pieces = [p.strip() for r in open(sys.argv[2], encoding="utf-8").read().splitlines()
+          for p in re.split("[\u2800-\u28ff]|  +", r) if p.strip()]
+bad = [p for p in pieces if not any(p in m for m in messages)]
+whole = set(p for p in pieces if p in messages)
+print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "${TMPDIR:-/tmp}/starlit-pane-$$")
+rm -f "${TMPDIR:-/tmp}/starlit-pane-$$"
+echo "80x24 over twelve seconds: $seen"
+check "80x24: all text is the messages', several read whole" test "$seen" -ge 3 2>/dev/null
 
 # SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
 # printed.
@@ -85,7 +138,7 @@ check "SIGTSTP: the alternate screen is left" wait_for 0
 check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
 tmux_ send-keys "fg" Enter
 check "continued: the alternate screen is on again" wait_for 1
-check "continued: the picture is drawn again" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '▀'"
+check "continued: the picture is drawn again" eventually shows_braille
 tmux_ send-keys q
 check "continued: a key still ends it" wait_for 0
 check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
@@ -98,9 +151,9 @@ sleep 0.3
 tmux_ resize-window -x 90 -y 30
 sleep 0.5
 pane=$(tmux_ capture-pane -p)
-check "resized: the picture is drawn again" grep -q '▀' <<<"$pane"
+check "resized: the picture is drawn again" shows_braille
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
-check "resized: centred in the new size" grep -q '^     ▀' <<<"$(sed -n 1p <<<"$pane")"
+check "resized: inside the new size, centred" within_columns 6 85
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 

@@ -99,7 +99,7 @@ TEST(Options, WrongValuesSayWhatIsAllowed) {
         {{"--scale", "2.5"}, "expected a whole number from 1 to 16"},
         {{"--display", "foo"}, "expected auto, window, terminal or none"},
         {{"--display", "2"}, "expected auto, window, terminal or none"},  // no enum numbers
-        {{"--terminal-graphics", "1"}, "expected auto, kitty, sixel or blocks"},
+        {{"--terminal-graphics", "1"}, "expected auto, kitty, sixel, braille or blocks"},
         {{"--fps", "nan"}, rate},
         {{"--fps", "inf"}, rate},
         {{"--fps", "-inf"}, rate},
@@ -155,7 +155,7 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
         const auto r = parse_options({"--help"}, width);
         ASSERT_TRUE(r.exit_status);
         EXPECT_EQ(r.output.rfind("Usage: starlit-advert [OPTION]...\n", 0), 0u) << r.output;
-        for (const char* shown : {"--display auto|window|terminal|none", "--terminal-graphics auto|kitty|sixel|blocks",
+        for (const char* shown : {"--display auto|window|terminal|none", "--terminal-graphics auto|kitty|sixel|braille|blocks",
                                   "--scale FACTOR", "--fps RATE", "(default: auto)"}) {
             EXPECT_NE(r.output.find(shown), std::string::npos) << shown << "\n" << r.output;
         }

@@ -1,15 +1,31 @@
-// The terminal: keys decoded from bytes, the half-block picture, the pixel pictures, and the
-// answers to the start-up queries.
+// The terminal: keys decoded from bytes, the answers to the start-up query, the character
+// drawings (half blocks, braille, the message line as text), the pixel pictures, the signals.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sixel.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
+#include "advert/advert.hpp"
+#include "cell_reader.hpp"
 #include "outputs/files/png.hpp"
+#include "outputs/terminal/answers.hpp"
 #include "outputs/terminal/blocks.hpp"
-#include "outputs/terminal/images.hpp"
+#include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/keys.hpp"
-#include "outputs/terminal/terminal_output.hpp"
+#include "outputs/terminal/kitty.hpp"
+#include "outputs/terminal/link.hpp"
+#include "outputs/terminal/sixel.hpp"
+#include "outputs/terminal/terminal_signals.hpp"
+#include "outputs/terminal/text_cells.hpp"
+#include "services/display/font8x8.hpp"
 
 using Frame = display::StillPicture;
 
@@ -29,6 +45,43 @@ Frame blank_frame() {
     Frame f;
     f.palette = display::to_8bit(display::vga_default_palette());
     return f;
+}
+
+// Prints `text` with the 8x8 font into the cells of the graphics screen, as the advert prints.
+void print_at(Frame& f, int row, int column, const std::string& text, std::uint8_t colour) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (display::font8x8_row(static_cast<std::uint8_t>(text[i]), y) & (0x80 >> x))
+                    f.pixel((column + static_cast<int>(i)) * 8 + x, row * 8 + y) = colour;
+}
+
+// What a terminal of `size` shows after these pictures, one after the other.
+template <typename Drawing>
+cells::Screen shown(outputs::TerminalSize size, std::initializer_list<const Frame*> frames,
+                    outputs::ColourDepth depth = outputs::ColourDepth::TrueColour) {
+    Drawing d(depth);
+    d.place(size);
+    cells::Screen screen(size.columns, size.rows);
+    for (const Frame* f : frames) cells::read_into(screen, d.picture(f->view()));
+    return screen;
+}
+
+// The text of a row between its first and last plain character (the drawings' own characters,
+// braille and blocks, are no plain characters).
+std::string plain_text(const cells::Screen& s, int row) {
+    int first = -1, last = -1;
+    for (int c = 0; c < s.columns; ++c)
+        if (s.at(c, row).character < 0x80 && s.at(c, row).character != U' ') last = c, first = first < 0 ? c : first;
+    std::string out;
+    for (int c = first; first >= 0 && c <= last; ++c) cells::append_utf8(out, s.at(c, row).character);
+    return out;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    cells::append_utf8(out, c);
+    return out;
 }
 
 }  // namespace
@@ -76,101 +129,381 @@ TEST(TerminalKeys, OnlyOneKeyIsReadAndTheRestStaysUnread) {
     EXPECT_LT(left.size(), 100u);
 }
 
-TEST(TerminalAnswers, AreToldApartFromTypedKeys) {
-    auto a = outputs::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
-    EXPECT_TRUE(a.kitty);
-    EXPECT_TRUE(a.sixel);
-    EXPECT_TRUE(a.answered);
-    EXPECT_EQ(a.typed, "");
-    a = outputs::parse_terminal_answers("x\x1b[?1;2cy");  // tmux: no sixel, no kitty; keys around it
-    EXPECT_FALSE(a.kitty);
-    EXPECT_FALSE(a.sixel);
-    EXPECT_TRUE(a.answered);
-    EXPECT_EQ(a.typed, "xy");
-    a = outputs::parse_terminal_answers("\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?64;44c");
-    EXPECT_FALSE(a.kitty);
-    EXPECT_FALSE(a.sixel) << "44 is not 4";
-    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Blocks);
-    a = outputs::parse_terminal_answers("\x1b_Gi=31;OK\x1b\\\x1b[?62;4c");
-    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Kitty);
-    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Blocks, a), outputs::TerminalGraphics::Blocks);
-    a = outputs::parse_terminal_answers("\x1b[?62;4c");
-    EXPECT_EQ(outputs::choose_terminal_graphics(outputs::TerminalGraphics::Auto, a), outputs::TerminalGraphics::Sixel);
-    EXPECT_FALSE(outputs::parse_terminal_answers("").answered);
-}
-
-TEST(BlockLayout, UsesTheSmallestFactorThatFitsAndCentres) {
+TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
     const struct {
-        int cols, rows;
-        outputs::BlockLayout expected;
+        std::string bytes;
+        bool kitty, sixel, answered;
+        std::string typed, pending;
     } cases[] = {
-        {320, 100, {1, 320, 200, 100, 1, 1}},  {330, 110, {1, 320, 200, 100, 6, 6}},
-        {319, 100, {2, 160, 120, 60, 80, 21}}, {200, 60, {2, 160, 120, 60, 21, 1}},
-        {80, 24, {5, 64, 48, 24, 9, 1}},       {160, 50, {3, 107, 80, 40, 27, 6}},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", true, true, true, "", ""},
+        {"x\x1b[?1;2cy", false, false, true, "xy", ""},  // tmux: no sixel, no kitty; keys around it
+        {"\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?64;44c", false, false, true, "", ""},  // 44 is not 4
+        {"\x1b[?62;4c", false, true, true, "", ""},
+        {"", false, false, false, "", ""},
+        {"q\x1b_Gi=31;O", false, false, false, "q", "\x1b_Gi=31;O"},  // cut short: more to come
+        {"\x1b_G", false, false, false, "", "\x1b_G"},
+        {"\x1b[?62;", false, false, false, "", "\x1b[?62;"},
+        {"\x1b", false, false, false, "", "\x1b"},  // an answer, or the Esc key: wait and see
+        {"\x1b[A", false, false, false, "\x1b[A", ""},  // a key, never an answer
+        {"\x1b_Gi=31;OK\x1b\\", true, false, false, "", ""},  // DA1 still to come
     };
     for (const auto& c : cases) {
-        outputs::BlockLayout l;
-        ASSERT_TRUE(outputs::layout_blocks(c.cols, c.rows, l)) << c.cols << "x" << c.rows;
-        EXPECT_EQ(l, c.expected) << c.cols << "x" << c.rows;
+        const auto a = outputs::parse_terminal_answers(c.bytes);
+        const std::string of = testing::PrintToString(c.bytes);
+        EXPECT_EQ(a.kitty, c.kitty) << of;
+        EXPECT_EQ(a.sixel, c.sixel) << of;
+        EXPECT_EQ(a.answered, c.answered) << of;
+        EXPECT_EQ(a.typed, c.typed) << of;
+        EXPECT_EQ(a.pending, c.pending) << of;
     }
-    outputs::BlockLayout l;
-    EXPECT_FALSE(outputs::layout_blocks(10, 4, l));
 }
 
-TEST(BlockRenderer, DrawsHalfBlocksAndThenOnlyWhatChanged) {
+TEST(TerminalAnswers, ChooseTheDrawingTheTerminalCanTake) {
+    using G = outputs::TerminalGraphics;
+    const std::string kitty_and_sixel = "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c";
+    const outputs::TerminalSize small{80, 24}, large{320, 100};
+    const struct {
+        G wanted;
+        std::string answers;
+        bool multiplexer;
+        outputs::TerminalSize size;
+        G expected;
+    } cases[] = {
+        {G::Auto, kitty_and_sixel, false, small, G::Kitty},
+        {G::Auto, "\x1b[?62;4c", false, small, G::Sixel},
+        {G::Auto, "\x1b[?62;22c", false, small, G::Braille},
+        {G::Auto, "\x1b[?62;22c", false, {160, 50}, G::Braille},
+        {G::Auto, "\x1b[?62;22c", false, {319, 100}, G::Braille},
+        {G::Auto, "\x1b[?62;22c", false, large, G::Blocks},
+        {G::Auto, "", false, small, G::Braille},  // no answer at all
+        {G::Blocks, kitty_and_sixel, false, small, G::Blocks},
+        {G::Braille, kitty_and_sixel, false, large, G::Braille},
+        {G::Kitty, "", false, small, G::Kitty},
+        {G::Sixel, "", false, small, G::Sixel},
+        // A multiplexer takes no kitty graphics, and sixel only when it says it does.
+        {G::Auto, kitty_and_sixel, true, small, G::Sixel},
+        {G::Auto, "\x1b[?1;2c", true, small, G::Braille},
+        {G::Kitty, "", true, small, G::Braille},
+        {G::Kitty, "", true, large, G::Blocks},
+        {G::Sixel, "\x1b[?1;2c", true, small, G::Braille},
+        {G::Sixel, "\x1b[?1;2;4c", true, small, G::Sixel},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputs::choose_terminal_graphics(c.wanted, outputs::parse_terminal_answers(c.answers), c.multiplexer, c.size),
+                  c.expected)
+            << static_cast<int>(c.wanted) << " " << testing::PrintToString(c.answers) << " " << c.multiplexer << " "
+            << c.size.columns << "x" << c.size.rows;
+    }
+}
+
+TEST(TerminalAnswers, MultiplexersAreKnownAndNotSentTheKittyQuery) {
+    EXPECT_TRUE(outputs::inside_multiplexer("xterm-256color", "/tmp/tmux-0/default,1,0", nullptr));
+    EXPECT_TRUE(outputs::inside_multiplexer("screen-256color", nullptr, nullptr));
+    EXPECT_TRUE(outputs::inside_multiplexer("tmux-256color", nullptr, nullptr));
+    EXPECT_TRUE(outputs::inside_multiplexer("xterm", nullptr, "1234.pts-0.host"));
+    EXPECT_FALSE(outputs::inside_multiplexer("xterm-kitty", "", ""));
+    EXPECT_FALSE(outputs::inside_multiplexer(nullptr, nullptr, nullptr));
+    EXPECT_EQ(outputs::start_up_query(true), "\x1b[c");
+    EXPECT_EQ(outputs::start_up_query(false), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c") << "DA1 last";
+}
+
+TEST(CellLayout, ExactWhereTheScreenFitsElse43OnTheCells) {
+    const struct {
+        outputs::TerminalSize size;
+        int dots_x, dots_y;
+        outputs::CellLayout expected;  // dots_x, dots_y, dots wide, high, columns, rows, left, top, exact
+    } cases[] = {
+        {{320, 100}, 1, 2, {1, 2, 320, 200, 320, 100, 1, 1, true}},
+        {{330, 110}, 1, 2, {1, 2, 320, 200, 320, 100, 6, 6, true}},
+        {{319, 100}, 1, 2, {1, 2, 266, 200, 266, 100, 27, 1, false}},
+        {{80, 24}, 1, 2, {1, 2, 64, 48, 64, 24, 9, 1, false}},
+        {{160, 50}, 1, 2, {1, 2, 133, 100, 133, 50, 14, 1, false}},
+        {{160, 50}, 2, 4, {2, 4, 320, 200, 160, 50, 1, 1, true}},
+        {{200, 60}, 2, 4, {2, 4, 320, 200, 160, 50, 21, 6, true}},
+        {{80, 24}, 2, 4, {2, 4, 128, 96, 64, 24, 9, 1, false}},
+        {{120, 40}, 2, 4, {2, 4, 213, 160, 107, 40, 7, 1, false}},
+        // Cells the terminal says are 6x13 or 10x22 pixels, not twice as tall as wide: still 4:3.
+        {{80, 24, 6, 13}, 1, 2, {1, 2, 69, 48, 69, 24, 6, 1, false}},
+        {{80, 24, 10, 22}, 1, 2, {1, 2, 70, 48, 70, 24, 6, 1, false}},
+        {{1, 1}, 2, 4, {2, 4, 2, 1, 1, 1, 1, 1, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputs::lay_out_cells(c.size, c.dots_x, c.dots_y), c.expected)
+            << c.size.columns << "x" << c.size.rows << " cells of " << c.dots_x << "x" << c.dots_y << " dots";
+    }
+}
+
+TEST(HalfBlocks, DrawsHalfBlocksAndThenOnlyWhatChanged) {
     Frame f = blank_frame();
     f.pixel(0, 0) = 15;  // white above black in cell (1, 1)
     f.pixel(1, 1) = 4;   // black above red in cell (1, 2)
-    outputs::BlockRenderer r({1, 320, 200, 100, 1, 1}, outputs::ColourDepth::TrueColour);
-    const std::string first = r.render(f.view());
+    outputs::HalfBlocks r(outputs::ColourDepth::TrueColour);
+    r.place({320, 100});
+    const std::string first = r.picture(f.view());
     const std::string start = "\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x96\x80"
                               "\x1b[38;2;0;0;0;48;2;170;0;0m\xe2\x96\x80"
                               "\x1b[48;2;0;0;0m\xe2\x96\x80\xe2\x96\x80";
     EXPECT_EQ(first.substr(0, start.size()), start);
-    EXPECT_EQ(r.render(f.view()), "") << "an unchanged frame sends nothing";
+    EXPECT_EQ(r.picture(f.view()), "") << "an unchanged frame sends nothing";
     f.pixel(319, 199) = 14;
-    EXPECT_EQ(r.render(f.view()), "\x1b[100;320H\x1b[38;2;0;0;0;48;2;255;255;85m\xe2\x96\x80");
+    EXPECT_EQ(r.picture(f.view()), "\x1b[100;320H\x1b[38;2;0;0;0;48;2;255;255;85m\xe2\x96\x80");
+    r.forget();
+    EXPECT_EQ(r.picture(f.view()).size(), first.size() + 18) << "forgotten: every cell again";
 }
 
-TEST(BlockRenderer, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
+TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
     Frame f = blank_frame();
     f.pixel(7, 9) = 8;  // one dark grey star
-    outputs::BlockRenderer r({4, 80, 60, 30, 1, 1}, outputs::ColourDepth::Palette256);
-    r.render(f.view());
+    outputs::HalfBlocks r(outputs::ColourDepth::Palette256);
+    r.place({80, 30});
+    r.picture(f.view());
     Frame g = f;
     g.pixel(7, 9) = 0;
     g.pixel(8, 9) = 8;  // the star moves into the next cell column
-    const std::string change = r.render(g.view());
+    const std::string change = r.picture(g.view());
     EXPECT_EQ(change, "\x1b[2;2H\x1b[38;5;16;48;5;16m\xe2\x96\x80\x1b[38;5;240m\xe2\x96\x80")
         << testing::PrintToString(change);
+}
+
+TEST(TerminalColours, NearestXterm256ByHowColoursLook) {
     EXPECT_EQ(outputs::nearest_xterm_256(0, 0, 0), 16);
     EXPECT_EQ(outputs::nearest_xterm_256(255, 255, 255), 231);
     EXPECT_EQ(outputs::nearest_xterm_256(85, 85, 85), 240);
     EXPECT_EQ(outputs::nearest_xterm_256(255, 0, 0), 196);
+    EXPECT_EQ(outputs::nearest_xterm_256(170, 0, 0), 124);
+    // The logo's colour runs are neighbours in the palette's hue rings (32-247, nine rings of 24
+    // hues). Neighbours that the eye tells apart (0.05 apart in Oklab: several times the least
+    // visible step) stay apart, as plain RGB distance does not keep them.
+    const auto palette = display::to_8bit(display::vga_default_palette());
+    auto oklab_apart = [](display::Rgb8 x, display::Rgb8 y) {
+        auto lab = [](display::Rgb8 c) {
+            auto lin = [](int v) {
+                const double f = v / 255.0;
+                return f <= 0.04045 ? f / 12.92 : std::pow((f + 0.055) / 1.055, 2.4);
+            };
+            const double r = lin(c.r), g = lin(c.g), b = lin(c.b);
+            const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+            const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+            const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+            return std::array<double, 3>{0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+                                         1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+                                         0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+        };
+        const auto p = lab(x), q = lab(y);
+        return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    };
+    int apart = 0, merged = 0;
+    for (int ring = 32; ring < 248; ring += 24)
+        for (int i = 0; i < 24; ++i) {
+            const auto a = palette[static_cast<std::size_t>(ring + i)], b = palette[static_cast<std::size_t>(ring + (i + 1) % 24)];
+            if (oklab_apart(a, b) <= 0.05) continue;
+            ++apart;
+            merged += outputs::nearest_xterm_256(a.r, a.g, a.b) == outputs::nearest_xterm_256(b.r, b.g, b.b);
+        }
+    EXPECT_GT(apart, 20);
+    EXPECT_LE(merged, 2) << "of " << apart << " neighbours the eye tells apart (plain RGB distance merges 11)";
+}
+
+TEST(Braille, FixturesGiveExactBytes) {
+    const std::string white = "\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0m";
+    const std::string red = "\x1b[1;1H\x1b[38;2;170;0;0;48;2;0;0;0m";
+    struct Pixel {
+        int x, y;
+        std::uint8_t colour;
+    };
+    const struct {
+        const char* name;
+        std::vector<Pixel> pixels;
+        std::string expected;
+    } cases[] = {
+        {"dot 1", {{0, 0, 15}}, white + utf8(0x2801)},
+        {"dot 2", {{0, 1, 15}}, white + utf8(0x2802)},
+        {"dot 3", {{0, 2, 15}}, white + utf8(0x2804)},
+        {"dot 7", {{0, 3, 15}}, white + utf8(0x2840)},
+        {"dot 4", {{1, 0, 15}}, white + utf8(0x2808)},
+        {"dot 5", {{1, 1, 15}}, white + utf8(0x2810)},
+        {"dot 6", {{1, 2, 15}}, white + utf8(0x2820)},
+        {"dot 8", {{1, 3, 15}}, white + utf8(0x2880)},
+        {"a stroke across a cell boundary", {{1, 1, 15}, {2, 1, 15}, {3, 1, 15}}, white + utf8(0x2810) + utf8(0x2812)},
+        {"a stroke down across a cell row", {{0, 3, 15}, {0, 4, 15}}, white + utf8(0x2840) + "\x1b[2;1H" + utf8(0x2801)},
+        {"two colours: the most dots win", {{0, 0, 4}, {0, 1, 4}, {0, 2, 4}, {1, 0, 15}}, red + utf8(0x280F)},
+        {"two colours, as many dots each: the brighter wins", {{0, 0, 4}, {0, 1, 4}, {1, 0, 15}, {1, 1, 15}},
+         white + utf8(0x281B)},
+        {"a star beside a stroke keeps the stroke's colour", {{0, 0, 4}, {0, 1, 4}, {0, 2, 4}, {0, 3, 4}, {1, 3, 15}},
+         red + utf8(0x28C7)},
+    };
+    for (const auto& c : cases) {
+        Frame f = blank_frame();
+        outputs::Braille b(outputs::ColourDepth::TrueColour);
+        b.place({160, 50});
+        b.picture(f.view());
+        for (const Pixel& p : c.pixels) f.pixel(p.x, p.y) = p.colour;
+        EXPECT_EQ(b.picture(f.view()), c.expected) << c.name;
+    }
+}
+
+TEST(Braille, AtFullSizeAWholeFrameDecodesBackToItsLitPixels) {
+    Frame f;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", f));
+    const auto screen = shown<outputs::Braille>({160, 50}, {&f});
+    static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    int lit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const cells::Cell& cell = screen.at(x / 2, y / 4);
+            ASSERT_TRUE(cell.character == U' ' || (cell.character >= 0x2801u && cell.character <= 0x28FFu)) << x << "," << y;
+            const bool shows = cell.character != U' ' && ((cell.character - 0x2800) & static_cast<char32_t>(bit[y % 4][x % 2]));
+            const auto c = f.palette[f.index(x, y)];
+            const bool should = c.r || c.g || c.b;
+            ASSERT_EQ(shows, should) << x << "," << y;
+            lit += should;
+        }
+    EXPECT_GT(lit, 1000) << "the frame has the logo and stars";
+}
+
+// Made smaller, every lit pixel still lights the dot that covers it: every star stays visible
+// and every stroke stays connected (neighbouring pixels light the same or neighbouring dots).
+TEST(Braille, ScaledDownEveryLitPixelKeepsItsDot) {
+    Frame f;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", f));
+    static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    const auto runs = outputs::find_text_runs(f.view());
+    ASSERT_EQ(runs.size(), 1u) << "the message line";
+    auto in_text = [&](int x, int y) {
+        for (const auto& r : runs)
+            if (y / 8 == r.row && x / 8 >= r.column && x / 8 < r.column + static_cast<int>(r.text.size())) return true;
+        return false;
+    };
+    for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 24}, outputs::TerminalSize{120, 40}}) {
+        outputs::Braille b(outputs::ColourDepth::TrueColour);
+        b.place(size);
+        const outputs::CellLayout l = b.layout();
+        cells::Screen screen(size.columns, size.rows);
+        cells::read_into(screen, b.picture(f.view()));
+        auto dot_of = [](int pixel, int pixels, int dots) {
+            int d = 0;
+            while (d + 1 < dots && (d + 1) * pixels / dots <= pixel) ++d;
+            return d;
+        };
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto c = f.palette[f.index(x, y)];
+                if (!(c.r || c.g || c.b)) continue;
+                if (in_text(x, y)) continue;  // the message line, shown as text
+                const int dx = dot_of(x, 320, l.dots_wide), dy = dot_of(y, 200, l.dots_high);
+                const cells::Cell& cell = screen.at(l.left - 1 + dx / 2, l.top - 1 + dy / 4);
+                ASSERT_TRUE(cell.character >= 0x2800 && ((cell.character - 0x2800) & static_cast<char32_t>(bit[dy % 4][dx % 2])))
+                    << "pixel " << x << "," << y << " at " << size.columns << "x" << size.rows;
+            }
+    }
+}
+
+TEST(TextCells, EachMessageReadsAsItsTextWhereThePictureIsSmall) {
+    for (const std::string& message : advert::MessageList::items()) {
+        if (message == "STOP") continue;
+        Frame f = blank_frame();
+        const int column = 20 - static_cast<int>(message.size()) / 2;
+        print_at(f, 19, column, message, 7);
+        for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 24}, outputs::TerminalSize{120, 40}}) {
+            for (const auto& screen : {shown<outputs::Braille>(size, {&f}), shown<outputs::HalfBlocks>(size, {&f})}) {
+                int found = -1;
+                for (int row = 0; row < size.rows; ++row)
+                    if (!plain_text(screen, row).empty()) found = found < 0 ? row : -2;
+                ASSERT_GE(found, 0) << message << ": on one row only";
+                EXPECT_EQ(plain_text(screen, found), message);
+                EXPECT_EQ(found, (19 * 8 + 4) * (size.rows * 2) / 200 / 2) << message << ": on the row of the line";
+                for (int c = 0; c < size.columns; ++c)
+                    if (screen.at(c, found).character < 0x80 && screen.at(c, found).character != U' ') {
+                        EXPECT_EQ(screen.at(c, found).foreground, 0xAAAAAAu) << message << ": in its colour";
+                    }
+            }
+        }
+    }
+}
+
+TEST(TextCells, AStarInAMessageCellIsDrawnAsPictureAndAloneGlyphsStayPicture) {
+    Frame f = blank_frame();
+    print_at(f, 19, 17, "Games!", 7);
+    Frame starred = f;
+    starred.pixel(19 * 8 + 7, 19 * 8 + 7) = 15;  // in the cell of the 'm'
+    const auto screen = shown<outputs::Braille>({80, 24}, {&starred});
+    const int row = 18;
+    const std::string text = plain_text(screen, row);
+    EXPECT_EQ(text.find("Games!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ga"), std::string::npos) << text;
+    EXPECT_NE(text.find("es!"), std::string::npos) << text;
+    // The starred cell, and the star, are braille dots between the two runs.
+    int dots = 0;
+    for (int c = 0; c < 80; ++c) dots += screen.at(c, row).character > 0x2800 || screen.at(c, row + 1).character > 0x2800;
+    EXPECT_GT(dots, 0);
+    // One glyph alone on its row is no text: a piece of the logo may look like one.
+    Frame lone = blank_frame();
+    print_at(lone, 5, 10, "L", 40);
+    const auto lone_screen = shown<outputs::Braille>({80, 24}, {&lone});
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(lone_screen, r), "") << r;
+    // Nor are glyphs of lines without a letter or digit: the logo's digits have bottom strokes
+    // that match "__" side by side (frame 201, row 6).
+    Frame logo;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0201.png", logo));
+    const auto logo_screen = shown<outputs::Braille>({80, 24}, {&logo});
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(logo_screen, r).find('_'), std::string::npos) << r;
+    // At full size the picture is exact: no text at all.
+    const auto exact = shown<outputs::Braille>({160, 50}, {&f});
+    for (int r = 0; r < 50; ++r) EXPECT_EQ(plain_text(exact, r), "") << r;
+}
+
+TEST(PixelPictures, ImagesAreSizedFromWholeCellsCappedAndCentredAboveTheLastRow) {
+    const struct {
+        outputs::TerminalSize size;
+        outputs::ImagePlace expected;  // left, top, columns, rows, width, height
+    } cases[] = {
+        {{80, 24, 8, 16}, {21, 5, 40, 15, 320, 240}},        // 640x368 above the last row: 1x, centred
+        {{160, 50, 16, 32}, {51, 14, 60, 23, 960, 720}},    // capped at 960x720, centred
+        {{320, 100, 16, 32}, {131, 39, 60, 23, 960, 720}},
+        {{103, 39, 6, 12}, {25, 10, 54, 20, 320, 240}},     // mlterm's 6x12 cells, not 12.2
+        {{120, 40, 9, 18}, {25, 7, 72, 27, 640, 480}},      // 2x
+        {{100, 30}, {31, 8, 40, 15, 320, 240}},             // the terminal gives no pixel size: 8x16
+        {{1, 1, 8, 16}, {1, 1, 0, 0, 0, 0}},                // no row above the last
+        {{10, 3, 8, 16}, {3, 1, 5, 2, 40, 30}},           // below 320x240: 4:3 in whole sixel bands
+    };
+    for (const auto& c : cases) {
+        const auto p = outputs::place_image(c.size);
+        EXPECT_EQ(p, c.expected) << c.size.columns << "x" << c.size.rows << ": " << p.left << "," << p.top << " " << p.columns
+                                 << "x" << p.rows << " " << p.width << "x" << p.height;
+        if (p.width == 0) continue;
+        EXPECT_LE(p.top + p.rows - 1, c.size.rows - 1) << "never in the last row";
+        const int cell_w = c.size.cell_width ? c.size.cell_width : 8;
+        const int left_margin = (p.left - 1) * cell_w, right_margin = c.size.columns * cell_w - left_margin - p.width;
+        EXPECT_LE(std::abs(left_margin - right_margin), 2 * cell_w) << "centred to a cell";
+    }
 }
 
 TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     Frame f = blank_frame();
     for (int i = 0; i < 320 * 200; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256);
-    std::string sixel = outputs::sixel_image(f.view(), 320, 200);
-    ASSERT_FALSE(sixel.empty());
-    unsigned char* pixels = nullptr;
-    unsigned char* palette = nullptr;
-    int width = 0, height = 0, colours = 0;
-    ASSERT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), static_cast<int>(sixel.size()),
-                                               &pixels, &width, &height, &palette, &colours, nullptr)));
-    ASSERT_EQ(width, 320);
-    ASSERT_EQ(height, 200);
-    for (int i = 0; i < 320 * 200; ++i) {
-        // Sixel keeps colours as percentages; compare each pixel's colour within that rounding.
-        const auto want = f.palette[f.pixels[static_cast<std::size_t>(i)]];
-        const unsigned char* got = &palette[3 * pixels[i]];
-        ASSERT_LE(std::abs(got[0] - want.r), 2) << i;
-        ASSERT_LE(std::abs(got[1] - want.g), 2) << i;
-        ASSERT_LE(std::abs(got[2] - want.b), 2) << i;
+    for (const auto [width, height] : {std::pair{320, 200}, std::pair{960, 720}}) {
+        std::string sixel = outputs::sixel_image(f.view(), width, height);
+        ASSERT_FALSE(sixel.empty());
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int w = 0, h = 0, colours = 0;
+        ASSERT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), static_cast<int>(sixel.size()),
+                                                   &pixels, &w, &h, &palette, &colours, nullptr)));
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Sixel keeps colours as percentages: each within that rounding, 2/255.
+                const auto want = f.palette[f.index(x * 320 / width, y * 200 / height)];
+                const unsigned char* got = &palette[3 * pixels[y * width + x]];
+                ASSERT_LE(std::abs(got[0] - want.r), 2) << x << "," << y;
+                ASSERT_LE(std::abs(got[1] - want.g), 2) << x << "," << y;
+                ASSERT_LE(std::abs(got[2] - want.b), 2) << x << "," << y;
+            }
+        std::free(pixels);
+        std::free(palette);
     }
-    std::free(pixels);
-    std::free(palette);
+    EXPECT_EQ(outputs::sixel_image(f.view(), 0, 6), "");
 }
 
 TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
@@ -195,4 +528,124 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
     EXPECT_EQ(png, outputs::indexed_png_bytes(f.view()));
+    outputs::Kitty k;
+    EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
+}
+
+TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
+    Frame f = blank_frame();
+    f.pixel(10, 10) = 15;
+    const outputs::TerminalSize size{80, 24, 8, 16};  // 320x240 at column 21, row 5
+    outputs::Sixel sixel;
+    outputs::Kitty kitty;
+    const std::pair<outputs::ImageDrawing*, std::string> cases[] = {
+        {&sixel, "\x1b[5;21H" + outputs::sixel_image(f.view(), 320, 240)},
+        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 40, 15)},
+    };
+    for (const auto& [drawing, expected] : cases) {
+        drawing->place(size);
+        EXPECT_EQ(drawing->picture(f.view()), expected);
+        EXPECT_EQ(drawing->picture(f.view()), "") << "unchanged: no image";
+        drawing->forget();
+        EXPECT_EQ(drawing->picture(f.view()), expected) << "forgotten: the image again";
+    }
+    EXPECT_EQ(sixel.forget(), "") << "the terminal's clear removes a sixel image";
+}
+
+// Every drawing at odd and large sizes: it stays inside the terminal, sends nothing for an
+// unchanged frame, and (under AddressSanitizer, in `make asan`) frees what it allocates.
+TEST(Drawings, StayInsideTerminalsOfEverySize) {
+    Frame a;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a));
+    Frame b;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b));
+    for (const outputs::TerminalSize size : {outputs::TerminalSize{1, 1, 8, 16}, outputs::TerminalSize{10, 3, 8, 16},
+                                             outputs::TerminalSize{80, 24, 8, 16}, outputs::TerminalSize{400, 150, 8, 16}}) {
+        std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
+        drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
+        drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
+        drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
+        drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
+        for (auto& [name, d] : drawings) {
+            const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+            d->place(size);
+            const std::string first = d->picture(a.view());
+            EXPECT_EQ(d->picture(a.view()), "") << at << ": unchanged";
+            d->picture(b.view());
+            d->forget();
+            d->place(size);
+            EXPECT_EQ(d->picture(a.view()).size(), first.size()) << at << ": drawn whole again";
+            // Every cursor move stays inside the terminal.
+            for (std::size_t i = 0; (i = first.find("\x1b[", i)) != std::string::npos; i += 2) {
+                int row = 0, col = 0;
+                char final_byte = 0;
+                if (std::sscanf(first.c_str() + i, "\x1b[%d;%d%c", &row, &col, &final_byte) == 3 && final_byte == 'H') {
+                    ASSERT_GE(row, 1) << at;
+                    ASSERT_LE(row, size.rows) << at;
+                    ASSERT_GE(col, 1) << at;
+                    ASSERT_LE(col, size.columns) << at;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+int marks[2] = {-1, -1};  // a pipe: what the handlers did, in order
+void mark_restored() { [[maybe_unused]] auto n = ::write(marks[1], "r", 1); }
+void mark_taken() {}
+extern "C" void earlier_handler(int) {
+    [[maybe_unused]] auto n = ::write(marks[1], "e", 1);
+    ::_exit(7);
+}
+
+}  // namespace
+
+// An ending signal puts the terminal back, then ends the program as the signal would: through
+// the handler installed before (a recorder's) or by the signal's default action.
+TEST(TerminalSignals, PutTheTerminalBackThenEndAsTheSignalWould) {
+    const struct {
+        int signal;
+        bool earlier;  // a handler was installed before the terminal's
+    } cases[] = {{SIGUSR1, false}, {SIGALRM, false}, {SIGXCPU, false}, {SIGRTMIN + 2, false}, {SIGUSR2, true},
+                 {SIGSEGV, true},  {SIGABRT, true},  {SIGBUS, true},   {SIGPIPE, false}, {SIGTERM, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::pipe(marks), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(marks[0]);
+            if (c.earlier) std::signal(c.signal, earlier_handler);
+            outputs::install_terminal_signals({mark_restored, mark_taken});
+            std::raise(c.signal);
+            ::_exit(0);
+        }
+        ::close(marks[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        char got[8] = {};
+        [[maybe_unused]] auto n = ::read(marks[0], got, sizeof got - 1);
+        ::close(marks[0]);
+        const bool ours = c.signal != SIGTERM;  // SIGTERM is the machine's: it ends the advert as a key does
+        EXPECT_EQ(std::string(got), std::string(ours ? "r" : "") + (c.earlier ? "e" : "")) << strsignal(c.signal);
+        if (c.earlier) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << strsignal(c.signal);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << strsignal(c.signal);
+        }
+    }
+}
+
+TEST(TerminalLink, GivesUpOnATerminalThatTakesNothing) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+    const std::string lots(1 << 20, 'x');
+    EXPECT_FALSE(outputs::write_within(ends[1], lots.data(), lots.size(), 50)) << "nobody reads: given up";
+    std::string drained(1 << 20, '\0');
+    while (::read(ends[0], drained.data(), drained.size()) > 0) {
+    }
+    EXPECT_TRUE(outputs::write_within(ends[1], "abc", 3, 50));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }

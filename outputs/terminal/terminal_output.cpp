@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 
-#include "outputs/fit.hpp"
-#include "outputs/terminal/images.hpp"
+#include "outputs/terminal/blocks.hpp"
+#include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/kitty.hpp"
+#include "outputs/terminal/sixel.hpp"
+#include "outputs/terminal/terminal_signals.hpp"
 
 namespace outputs {
 namespace {
@@ -22,114 +25,52 @@ namespace {
 termios saved_mode{};
 termios raw_mode{};
 volatile std::sig_atomic_t mode_saved = 0;
-volatile std::sig_atomic_t resized = 0;
-constexpr char restore_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+volatile std::sig_atomic_t link_fd = STDOUT_FILENO;
+// CAN first: it cuts short an escape sequence or image that a stalled link left half sent.
+constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// How long the terminal may take, at the end, to take what waits for it and then to be put back:
+// with the exit screen's 300 ms, about a second in all, after which a stalled link is given up and
+// the program ends.
+constexpr int finish_ms = 500, restore_ms = 200;
 
 void restore_terminal_now() {
     if (!mode_saved) return;
-    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+    write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);  // TCSANOW: typed keys stay for the shell
     mode_saved = 0;
 }
 
-extern "C" void on_resize(int) { resized = 1; }
-
-// Suspended from outside (kill -TSTP): the terminal goes back to the shell while stopped, and is
-// taken again, with the picture drawn anew, when the program continues.
-extern "C" void on_suspend(int) {
-    if (!mode_saved) return;
-    const int saved_errno = errno;
-    restore_terminal_now();
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // a handler runs with its own signal blocked
-    std::raise(SIGTSTP);                       // stops here until SIGCONT
-    struct sigaction again {};
-    sigemptyset(&again.sa_mask);
-    again.sa_handler = on_suspend;
-    sigaction(SIGTSTP, &again, nullptr);
+void take_terminal_again() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
     mode_saved = 1;
-    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, take_sequence, sizeof take_sequence - 1);
-    resized = 1;  // lay out and draw everything again
-    errno = saved_errno;
+    write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
 }
-
-// A crash must not leave the terminal raw and on the alternate screen.
-extern "C" void on_fatal_signal(int signal) {
-    restore_terminal_now();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void install_terminal_signals() {
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = on_resize;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
-    action.sa_handler = on_suspend;
-    sigaction(SIGTSTP, &action, nullptr);
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = 0;
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
-}
-
-void uninstall_terminal_signals() {
-    for (int s : {SIGWINCH, SIGTSTP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, SIG_DFL);
-}
-
-// Whether standard input and output are a terminal this output can use.
-bool terminal_attached() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 bool truecolour_terminal() {
     const char* c = std::getenv("COLORTERM");
     return c && (!std::strcmp(c, "truecolor") || !std::strcmp(c, "24bit"));
 }
 
-}  // namespace
+TerminalSize terminal_size() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
+    TerminalSize s{size.ws_col, size.ws_row, 0, 0};
+    // Whole cells: a terminal's pixel size may include a border that is no part of any cell.
+    if (size.ws_xpixel && size.ws_ypixel) s.cell_width = size.ws_xpixel / size.ws_col, s.cell_height = size.ws_ypixel / size.ws_row;
+    return s;
+}
 
-TerminalAnswers parse_terminal_answers(const std::string& bytes) {
-    TerminalAnswers a;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // The kitty graphics answer: ESC _ G i=31 ; OK ESC \ (or an error text).
-        if (bytes.compare(i, 3, "\x1b_G") == 0) {
-            const auto end = bytes.find("\x1b\\", i);
-            if (end != std::string::npos) {
-                const std::string body = bytes.substr(i + 3, end - i - 3);
-                if (body.find("i=31") != std::string::npos && body.find(";OK") != std::string::npos) a.kitty = true;
-                i = end + 2;
-                continue;
-            }
-        }
-        // The primary device attributes: ESC [ ? n ; n ... c
-        if (bytes.compare(i, 3, "\x1b[?") == 0) {
-            std::size_t j = i + 3;
-            while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
-            if (j < bytes.size() && bytes[j] == 'c') {
-                std::string params = ";";
-                params.append(bytes, i + 3, j - i - 3) += ';';
-                a.sixel = a.sixel || params.find(";4;") != std::string::npos;
-                a.answered = true;
-                i = j + 1;
-                continue;
-            }
-        }
-        a.typed += bytes[i++];
+std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth depth) {
+    switch (graphics) {
+        case TerminalGraphics::Kitty: return std::make_unique<Kitty>();
+        case TerminalGraphics::Sixel: return std::make_unique<Sixel>();
+        case TerminalGraphics::Braille: return std::make_unique<Braille>(depth);
+        default: return std::make_unique<HalfBlocks>(depth);
     }
-    return a;
 }
 
-TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& a) {
-    if (wanted != TerminalGraphics::Auto) return wanted;
-    if (a.kitty) return TerminalGraphics::Kitty;
-    if (a.sixel) return TerminalGraphics::Sixel;
-    return TerminalGraphics::Blocks;
-}
+}  // namespace
 
 TerminalOutput::TerminalOutput(TerminalGraphics graphics) : wanted_(graphics) {}
 
@@ -137,34 +78,50 @@ TerminalOutput::~TerminalOutput() {
     if (open_) close(display::StillPicture{}.view());
 }
 
-void TerminalOutput::send(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone (a hang-up): nothing more to show
+void TerminalOutput::take_input(int timeout_ms) {
+    auto one_byte = [](int timeout) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, timeout) <= 0 || !(in.revents & POLLIN)) return -1;
+        unsigned char b = 0;
+        return ::read(STDIN_FILENO, &b, 1) == 1 ? b : -1;
+    };
+    const int first = one_byte(timeout_ms);
+    if (first < 0) return;
+    std::string bytes(1, static_cast<char>(first));
+    // While the query is out, an answer is read whole as soon as it begins, however late, and
+    // dropped: never taken for keys, never left for the shell. One byte at a time, so that keys
+    // typed after the one that ends the advert stay for the shell.
+    TerminalAnswers a;
+    while (awaiting_answers_) {
+        a = parse_terminal_answers(bytes);
+        if (a.pending.empty()) break;
+        const int next = one_byte(sequence_timeout_ms);
+        if (next < 0) {
+            a.typed += a.pending;  // no answer after all: the Esc key, or Alt with a key
+            break;
         }
+        bytes += static_cast<char>(next);
     }
+    if (awaiting_answers_) {
+        answers_.kitty = answers_.kitty || a.kitty;
+        answers_.sixel = answers_.sixel || a.sixel;
+        answers_.answered = answers_.answered || a.answered;
+        awaiting_answers_ = !a.answered;
+        bytes = a.typed;
+    }
+    for (char c : bytes) typed_.push_back(static_cast<unsigned char>(c));
 }
 
 int TerminalOutput::read_byte(int timeout_ms) {
-    if (!typed_.empty()) {
-        const int b = typed_.front();
-        typed_.pop_front();
-        return b;
-    }
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&in, 1, timeout_ms) <= 0 || !(in.revents & POLLIN)) return -1;
-    unsigned char b = 0;
-    return ::read(STDIN_FILENO, &b, 1) == 1 ? b : -1;
+    if (typed_.empty()) take_input(timeout_ms);
+    if (typed_.empty()) return -1;
+    const int b = typed_.front();
+    typed_.pop_front();
+    return b;
 }
 
-std::string TerminalOutput::open() {
-    if (!terminal_attached()) {
+std::string TerminalOutput::take_terminal() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
     }
@@ -175,83 +132,61 @@ std::string TerminalOutput::open() {
     raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw_mode.c_cc[VMIN] = 0;
     raw_mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0) {
-        return "cannot use the terminal: " + std::string(std::strerror(errno));
-    }
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
+    link_.open();
+    link_fd = link_.descriptor();
     mode_saved = 1;
-    open_ = true;
-    install_terminal_signals();
-    send(take_sequence);
+    install_terminal_signals({restore_terminal_now, take_terminal_again});
+    link_.send(take_sequence);
+    return {};
+}
 
-    // Ask the terminal what it can show: the kitty graphics query, then the primary device
-    // attributes, which every terminal answers, last. Wait for that answer, 200 ms at most.
-    TerminalAnswers answers;
-    if (wanted_ == TerminalGraphics::Auto) {
-        send("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
-        std::string replies;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            const int b = read_byte(static_cast<int>(left.count()));
-            if (b < 0) break;
-            replies += static_cast<char>(b);
-            if (parse_terminal_answers(replies).answered) break;
-        }
-        answers = parse_terminal_answers(replies);
-        for (char c : answers.typed) typed_.push_back(static_cast<unsigned char>(c));
+// Asks what the terminal can show, when that decides the drawing, and waits 200 ms at most for
+// the answers; later ones are dropped as they come.
+void TerminalOutput::ask_terminal() {
+    if (wanted_ != TerminalGraphics::Auto && !(multiplexer_ && wanted_ == TerminalGraphics::Sixel)) return;
+    link_.send(start_up_query(multiplexer_));
+    awaiting_answers_ = true;
+    asked_ = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (awaiting_answers_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        take_input(static_cast<int>(left.count()));
     }
-    in_use_ = choose_terminal_graphics(wanted_, answers);
-    depth_ = truecolour_terminal() ? ColourDepth::TrueColour : ColourDepth::Palette256;
+}
+
+std::string TerminalOutput::open() {
+    if (std::string why = take_terminal(); !why.empty()) return why;
+    open_ = true;
+    multiplexer_ = inside_multiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+    ask_terminal();
     lay_out();
     return {};
 }
 
 void TerminalOutput::lay_out() {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) size.ws_col = 80, size.ws_row = 24;
-    send("\x1b[0m\x1b[2J");
-    sent_.reset();
-    BlockLayout layout;
-    if (!layout_blocks(size.ws_col, size.ws_row, layout)) layout = {20, 16, 12, 6, 1, 1};
-    blocks_ = std::make_unique<BlockRenderer>(layout, depth_);
-    // Pixel pictures: the largest 4:3 area that fits, in cells and, for sixel, in pixels.
-    const double cell_w = size.ws_xpixel ? static_cast<double>(size.ws_xpixel) / size.ws_col : 8.0;
-    const double cell_h = size.ws_ypixel ? static_cast<double>(size.ws_ypixel) / size.ws_row : 16.0;
-    const Area fit = fit_4_3(static_cast<int>(size.ws_col * cell_w), static_cast<int>(size.ws_row * cell_h));
-    image_width_ = std::max(32, fit.width);
-    image_height_ = std::max(24, fit.height);
-    image_columns_ = std::max(1, std::min<int>(size.ws_col, static_cast<int>(image_width_ / cell_w)));
-    image_rows_ = std::max(1, std::min<int>(size.ws_row, static_cast<int>(image_height_ / cell_h)));
-    image_left_ = (size.ws_col - image_columns_) / 2 + 1;
-    image_top_ = (size.ws_row - image_rows_) / 2 + 1;
-    if (in_use_ == TerminalGraphics::Sixel) {
-        // Sixel images cannot be scaled by the terminal: keep them inside the rows they start in.
-        image_height_ = std::min(image_height_, static_cast<int>((size.ws_row - image_top_) * cell_h));
-        image_height_ -= image_height_ % 6;
-        image_width_ = std::min(image_width_, image_height_ * 4 / 3);
+    const TerminalSize size = terminal_size();
+    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, answers_, multiplexer_, size);
+    std::string bytes = drawing_ ? drawing_->forget() : "";
+    if (!drawing_ || graphics != in_use_) {
+        in_use_ = graphics;
+        drawing_ = make_drawing(graphics, truecolour_terminal() ? ColourDepth::TrueColour : ColourDepth::Palette256);
     }
+    drawing_->place(size);
+    link_.send(bytes + "\x1b[0m\x1b[2J");
 }
 
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!open_) return Event::None;
-    if (resized) {
-        resized = 0;
-        lay_out();
-    }
-    if (in_use_ == TerminalGraphics::Blocks) {
-        send(blocks_->render(frame));
-    } else {
-        // Pixel pictures: a new one only when the frame changed, and at most 30 a second.
-        const auto now = std::chrono::steady_clock::now();
-        const bool changed = !sent_ || sent_->pixels != frame.pixels() || sent_->palette != frame.palette();
-        if (changed && now - last_image_ >= std::chrono::milliseconds(33)) {
-            const std::string at = "\x1b[" + std::to_string(image_top_) + ";" + std::to_string(image_left_) + "H";
-            send(at + (in_use_ == TerminalGraphics::Kitty ? kitty_image(frame, image_columns_, image_rows_)
-                                                          : sixel_image(frame, image_width_, image_height_)));
-            sent_.emplace(frame);
-            last_image_ = now;
-        }
+    if (take_resized()) lay_out();
+    // A terminal that cannot keep up loses pictures, never the advert's time: a new one is made
+    // only once it has taken the last, and then from the newest frame.
+    link_.flush();
+    const auto now = std::chrono::steady_clock::now();
+    if (!link_.busy() && now - last_picture_ >= drawing_->interval()) {
+        const std::string bytes = drawing_->picture(frame);
+        if (!bytes.empty()) link_.send(bytes), last_picture_ = now;
     }
     // The terminal keeps unread keys: take one only when the advert has none waiting.
     if (keys.empty()) {
@@ -263,10 +198,19 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
 void TerminalOutput::close(const Picture&) {
     if (!open_) return;
     open_ = false;
-    if (in_use_ == TerminalGraphics::Kitty) send(kitty_delete());
+    // The last answers to the query, if still out, are not left for the shell. Waited for until a
+    // second after the query at most: later, no answer is coming, and what arrives is keys typed
+    // after the one that ended the advert, which stay for the shell.
+    const auto deadline = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(finish_ms),
+                                   asked_ + std::chrono::milliseconds(1000));
+    while (awaiting_answers_ && std::chrono::steady_clock::now() < deadline) take_input(sequence_timeout_ms);
+    link_.send(drawing_->forget());
+    link_.finish(finish_ms);
     restore_terminal_now();
     uninstall_terminal_signals();
-    blocks_.reset();
+    link_.close();
+    link_fd = STDOUT_FILENO;
+    drawing_.reset();
 }
 
 bool wait_for_terminal_key(const std::function<bool()>& stop) {

@@ -1,5 +1,12 @@
 #include "outputs/text/console_output.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+
 #include "services/display/cp437.hpp"
 
 namespace outputs {
@@ -23,6 +30,37 @@ std::string sgr(const Cell& c) {
     s += ';';
     s += std::to_string(40 + ansi_of_pc[c.bg & 7]);
     return s + "m";
+}
+
+// Writes to the terminal behind `out`, waiting for it at most `ms` milliseconds: a terminal that
+// no longer reads (a stalled link) must not keep the program from ending. Through a descriptor of
+// its own, non-blocking, so that the shell's stays as it is. Returns whether all went.
+bool write_to_terminal(std::FILE* out, const std::string& bytes, int ms) {
+    std::fflush(out);
+    const char* name = ::ttyname(::fileno(out));
+    const int fd = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fflush(out);
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    }
+    ::close(fd);
+    return done == bytes.size();
 }
 
 }  // namespace
@@ -69,6 +107,11 @@ std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
 void ConsoleOutput::show_text(const TextScreen& text) {
     if (!out_ || gone_) return;
     const std::string bytes = render_text_screen(text, style_);
+    if (style_.terminal) {
+        // A terminal that took nothing for 300 ms is not waited for again.
+        gone_ = !write_to_terminal(out_, bytes, 300);
+        return;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
     if (std::fflush(out_) != 0 || !written) {
         gone_ = true;

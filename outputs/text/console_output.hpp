@@ -32,7 +32,8 @@ public:
 private:
     std::FILE* out_;
     ConsoleStyle style_;
-    bool gone_ = false;  // the console stopped taking text (a reader that closed its end early)
+    bool gone_ = false;  // the console stopped taking text: a reader that closed its end early, or a
+                         // terminal that took nothing for a while
 };
 
 }  // namespace outputs

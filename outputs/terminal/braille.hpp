@@ -1,0 +1,19 @@
+#pragma once
+// The advert drawn with braille patterns (U+2800 to U+28FF): 2x4 dots a cell, so 160x50 cells
+// hold every pixel of the screen. A cell has one colour on black: the colour most of its lit dots
+// have, the brightest of them on a tie. A stroke of the logo covers most of the cells it passes
+// through, so it keeps its colour; a star is a single dot, so it never recolours a stroke, yet it
+// is always drawn (every lit dot is), and a cell with only a star takes the star's colour.
+#include "outputs/terminal/cell_drawing.hpp"
+
+namespace outputs {
+
+class Braille final : public CellDrawing {
+public:
+    explicit Braille(ColourDepth depth) : CellDrawing(depth, 2, 4) {}
+
+private:
+    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const override;
+};
+
+}  // namespace outputs

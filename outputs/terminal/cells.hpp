@@ -1,0 +1,75 @@
+#pragma once
+// What the character drawings (half blocks and braille) share: where the picture goes in the
+// cells, the colour of a dot, the terminal's colours, and the cells sent as they change.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "outputs/terminal/drawing.hpp"
+
+namespace outputs {
+
+// The picture in a grid of dots, `dots_x` by `dots_y` to a cell.
+struct CellLayout {
+    int dots_x = 1, dots_y = 2;            // dots in a cell, across and down
+    int dots_wide = 320, dots_high = 200;  // the picture's size in dots
+    int columns = 320, rows = 100;         // cells it takes
+    int left = 1, top = 1;                 // its first cell, 1-based, centred in the terminal
+    bool exact = true;                     // one dot a screen pixel
+    friend bool operator==(const CellLayout&, const CellLayout&) = default;
+};
+
+// Every screen pixel its own dot when the terminal holds 320x200 dots; else the largest area that
+// shows the picture at 4:3 on the terminal's cells (twice as tall as wide when it does not say).
+CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y);
+
+// The palette index a dot shows: the brightest of the screen pixels it covers, so that a star
+// stays a star and a stroke stays whole when the picture is made smaller.
+class DotSampler {
+public:
+    DotSampler(const display::Picture& picture, const CellLayout& layout);
+    std::uint8_t index(int dot_x, int dot_y) const;
+    int brightness(std::uint8_t index) const { return brightness_[index]; }
+
+private:
+    const display::Picture& picture_;
+    const CellLayout& layout_;
+    std::array<int, 256> brightness_{};
+};
+
+// 0xRRGGBB.
+std::uint32_t rgb_of(display::Rgb8 c);
+
+enum class ColourDepth { TrueColour, Palette256 };
+
+// The xterm 256-colour index (of the 6x6x6 cube and the grey ramp) that looks nearest to a colour:
+// nearest in the Oklab space, in which equal distances look about equally different, with the
+// hue weighted above lightness and chroma, so that hues next to each other on the logo stay apart
+// where plain RGB distance would merge them.
+int nearest_xterm_256(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// One character cell: a Unicode character in a foreground colour over a background colour.
+struct Cell {
+    char32_t character = U' ';
+    std::uint32_t foreground = 0, background = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The cells of the picture as the terminal shows them: sends only the cells that changed.
+class CellScreen {
+public:
+    explicit CellScreen(ColourDepth depth) : depth_(depth) {}
+    // `cells` row by row, `layout.columns` to a row. The first call after forget() sends every cell.
+    std::string update(const CellLayout& layout, const std::vector<Cell>& cells);
+    void forget() { shown_.clear(); }
+
+private:
+    std::string colour(bool foreground, std::uint32_t rgb);
+
+    ColourDepth depth_;
+    std::vector<Cell> shown_;
+    std::unordered_map<std::uint32_t, int> nearest_;  // colours already matched to xterm indices
+};
+
+}  // namespace outputs

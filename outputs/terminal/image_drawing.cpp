@@ -1,0 +1,49 @@
+#include "outputs/terminal/image_drawing.hpp"
+
+#include <algorithm>
+
+#include "outputs/fit.hpp"
+
+namespace outputs {
+
+ImagePlace place_image(const TerminalSize& size) {
+    const bool told = size.cell_width > 0 && size.cell_height > 0;
+    const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
+    const int columns = std::max(1, size.columns), rows = std::max(0, size.rows - 1);
+    const int room_w = columns * cell_w, room_h = rows * cell_h;
+    ImagePlace p;
+    if (room_h < 6) return p;
+    const int times = std::min({3, room_w / 320, room_h / 240});
+    if (times >= 1) {
+        p.width = 320 * times;
+        p.height = 240 * times;
+    } else {
+        const Area fit = fit_4_3(room_w, room_h);
+        p.height = std::max(6, fit.height - fit.height % 6);  // whole sixel bands: none past the area
+        p.width = std::min(fit.width, std::max(1, p.height * 4 / 3));
+    }
+    p.columns = (p.width + cell_w - 1) / cell_w;
+    p.rows = (p.height + cell_h - 1) / cell_h;
+    p.left = (room_w - p.width) / 2 / cell_w + 1;
+    p.top = (room_h - p.height) / 2 / cell_h + 1;
+    return p;
+}
+
+void ImageDrawing::place(const TerminalSize& size) {
+    place_ = place_image(size);
+    sent_.reset();
+}
+
+std::string ImageDrawing::picture(const display::Picture& picture) {
+    if (place_.width == 0) return {};
+    if (sent_ && sent_->pixels == picture.pixels() && sent_->palette == picture.palette()) return {};
+    sent_.emplace(picture);
+    return "\x1b[" + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + image(picture, place_);
+}
+
+std::string ImageDrawing::forget() {
+    sent_.reset();
+    return removal();
+}
+
+}  // namespace outputs

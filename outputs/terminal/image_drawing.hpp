@@ -1,0 +1,42 @@
+#pragma once
+// What the pixel drawings (kitty graphics and sixel) share: where the image goes and how large it
+// is, and a new image only when the frame changed.
+#include <optional>
+
+#include "outputs/terminal/drawing.hpp"
+
+namespace outputs {
+
+// The image in the terminal: its first cell (1-based), the cells it covers, its size in pixels.
+struct ImagePlace {
+    int left = 1, top = 1, columns = 0, rows = 0;
+    int width = 0, height = 0;  // 0 by 0: the terminal has no row to spare for it
+    friend bool operator==(const ImagePlace&, const ImagePlace&) = default;
+};
+
+// Sized from whole cells (8x16 pixels when the terminal does not say) and never in the last row,
+// where an image makes the terminal scroll. The largest whole multiple of 320x240 up to 960x720
+// that fits: larger images cost the program and the terminal more than the eye gains, and hold
+// the frame rate back. Smaller terminals get the largest 4:3 area that fits. Centred, to a cell.
+ImagePlace place_image(const TerminalSize& size);
+
+class ImageDrawing : public Drawing {
+public:
+    void place(const TerminalSize& size) override;
+    std::string picture(const display::Picture& picture) override;
+    std::string forget() override;
+    std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(33); }
+    const ImagePlace& where() const { return place_; }
+
+protected:
+    // The image of `picture` at `place`, with the cursor at its first cell.
+    virtual std::string image(const display::Picture& picture, const ImagePlace& place) const = 0;
+    // The bytes that remove the image (the terminal's clear does, for most).
+    virtual std::string removal() const { return {}; }
+
+private:
+    ImagePlace place_;
+    std::optional<display::StillPicture> sent_;
+};
+
+}  // namespace outputs

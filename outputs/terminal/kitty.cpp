@@ -1,0 +1,54 @@
+#include "outputs/terminal/kitty.hpp"
+
+#include "outputs/files/png.hpp"
+
+namespace outputs {
+namespace {
+
+// By hand: a few lines, and no library of this program's set has it.
+std::string base64(const std::string& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t a = static_cast<unsigned char>(bytes[i]);
+        const std::uint32_t b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const std::uint32_t c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const std::uint32_t v = (a << 16) | (b << 8) | c;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string kitty_image(const display::Picture& frame, int columns, int rows) {
+    const std::string data = base64(indexed_png_bytes(frame));
+    // Image 1, placement 1: sending it again replaces it in place. q=2: no replies, C=1: the
+    // cursor stays where it is. The data goes in chunks of at most 4096 bytes.
+    std::string out;
+    constexpr std::size_t chunk = 4096;
+    for (std::size_t at = 0; at < data.size() || at == 0; at += chunk) {
+        const bool more = at + chunk < data.size();
+        out += "\x1b_G";
+        if (at == 0) {
+            out += "a=T,f=100,i=1,p=1,q=2,C=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+        }
+        out += more ? "m=1;" : "m=0;";
+        out += data.substr(at, chunk);
+        out += "\x1b\\";
+        if (data.empty()) break;
+    }
+    return out;
+}
+
+std::string Kitty::image(const display::Picture& picture, const ImagePlace& place) const {
+    return kitty_image(picture, place.columns, place.rows);
+}
+
+std::string Kitty::removal() const { return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }
+
+}  // namespace outputs

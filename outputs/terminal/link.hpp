@@ -1,0 +1,44 @@
+#pragma once
+// The bytes on their way to the terminal, written so that a terminal that reads slowly or not at
+// all (a stalled link, a paused terminal) never holds up the frame loop: through a descriptor of
+// its own, opened non-blocking on the same terminal, so that the shell's descriptors stay as
+// they are.
+#include <string>
+
+namespace outputs {
+
+// Writes `size` bytes to `fd`, waiting for the terminal to take them at most `ms` milliseconds in
+// all. Returns whether all went. Safe in a signal handler.
+bool write_within(int fd, const char* bytes, std::size_t size, int ms);
+
+class TerminalLink {
+public:
+    TerminalLink() = default;
+    TerminalLink(const TerminalLink&) = delete;
+    TerminalLink& operator=(const TerminalLink&) = delete;
+    ~TerminalLink() { close(); }
+
+    // Opens the descriptor on the terminal of standard output (standard output itself, when the
+    // terminal has no name to open it by).
+    void open();
+    void close();
+    int descriptor() const { return fd_; }
+
+    // Whether bytes still wait for the terminal.
+    bool busy() const { return done_ < waiting_.size(); }
+    // Queues `bytes` after what waits and writes what the terminal takes now.
+    void send(const std::string& bytes);
+    // Writes more of what waits, as much as the terminal takes now.
+    void flush();
+    // Waits for the terminal to take what waits, `ms` milliseconds at most. Returns whether it did;
+    // when it did not, what waits is dropped.
+    bool finish(int ms);
+
+private:
+    int fd_ = -1;
+    bool own_ = false;
+    std::string waiting_;
+    std::size_t done_ = 0;
+};
+
+}  // namespace outputs

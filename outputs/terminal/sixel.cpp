@@ -1,0 +1,72 @@
+#include "outputs/terminal/sixel.hpp"
+
+#include <sixel.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace outputs {
+namespace {
+
+using display::screen_height;
+using display::screen_width;
+
+struct OutputUnref {
+    void operator()(sixel_output_t* o) const { sixel_output_unref(o); }
+};
+struct DitherUnref {
+    void operator()(sixel_dither_t* d) const { sixel_dither_unref(d); }
+};
+
+}  // namespace
+
+std::string sixel_image(const display::Picture& frame, int width, int height) {
+    if (width < 1 || height < 1) return {};
+    // Only the colours the frame uses go into the sixel palette, each exactly as the frame has
+    // it: a few dozen instead of 256, which the encoder goes through band by band.
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    unsigned char palette[256 * 3];
+    int colours = 0;
+    std::vector<unsigned char> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<int> source_x(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) source_x[static_cast<std::size_t>(x)] = x * screen_width / width;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = frame.row(y * screen_height / height);
+        unsigned char* out = &scaled[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t index = row[source_x[static_cast<std::size_t>(x)]];
+            if (slot[index] < 0) {
+                const display::Rgb8 c = frame.palette()[index];
+                palette[3 * colours] = c.r;
+                palette[3 * colours + 1] = c.g;
+                palette[3 * colours + 2] = c.b;
+                slot[index] = colours++;
+            }
+            out[x] = static_cast<unsigned char>(slot[index]);
+        }
+    }
+    std::string bytes;
+    auto write = [](char* data, int size, void* priv) {
+        static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));
+        return size;
+    };
+    sixel_output_t* made_output = nullptr;
+    if (SIXEL_FAILED(sixel_output_new(&made_output, write, &bytes, nullptr))) return {};
+    const std::unique_ptr<sixel_output_t, OutputUnref> output(made_output);
+    sixel_dither_t* made_dither = nullptr;
+    if (SIXEL_FAILED(sixel_dither_new(&made_dither, colours, nullptr))) return {};
+    const std::unique_ptr<sixel_dither_t, DitherUnref> dither(made_dither);
+    sixel_dither_set_palette(dither.get(), palette);
+    sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
+    sixel_dither_set_optimize_palette(dither.get(), 1);  // keep the indices as they are
+    if (SIXEL_FAILED(sixel_encode(scaled.data(), width, height, 8, dither.get(), output.get()))) return {};
+    return bytes;
+}
+
+std::string Sixel::image(const display::Picture& picture, const ImagePlace& place) const {
+    return sixel_image(picture, place.width, place.height);
+}
+
+}  // namespace outputs
