@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -25,6 +28,48 @@ protected:
         return out;
     }
 };
+
+// The tracing rule written plainly, as a reader states it: from the end point with the smaller x,
+// pixel i (0 to major) lies i along the major axis and floor(i x minor / major + 3/4) along the
+// minor one, a division for each pixel; only the pixels on the 320x200 screen are set. The fast
+// routine of the services must set exactly these.
+int low_16_bits(long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+
+void plain_line(display::Pixels& out, long x1, long y1, long x2, long y2, std::uint8_t colour) {
+    int ax = low_16_bits(x1), ay = low_16_bits(y1), bx = low_16_bits(x2), by = low_16_bits(y2);
+    if (bx < ax) std::swap(ax, bx), std::swap(ay, by);
+    const long long dx = bx - ax, dy = by > ay ? by - ay : ay - by;
+    const int step_y = by < ay ? -1 : 1;
+    const long long major = std::max(dx, dy), minor = std::min(dx, dy);
+    const bool x_major = dx >= dy;
+    for (long long i = 0; i <= major; ++i) {
+        // The division only for pixels whose major coordinate is on the screen: the far lines of
+        // the tests are 65,535 pixels long.
+        const long long on_major = x_major ? ax + i : ay + step_y * i;
+        if (on_major < 0 || on_major >= (x_major ? display::screen_width : display::screen_height)) continue;
+        const long long along = major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major);
+        const long long x = x_major ? on_major : ax + along;
+        const long long y = x_major ? ay + step_y * along : on_major;
+        if (x >= 0 && x < display::screen_width && y >= 0 && y < display::screen_height)
+            out[static_cast<std::size_t>(y * display::screen_width + x)] = colour;
+    }
+}
+
+// A box outline is its four sides, each a line.
+void plain_box(display::Pixels& out, long x1, long y1, long x2, long y2, std::uint8_t colour) {
+    plain_line(out, x1, y2, x2, y2, colour);
+    plain_line(out, x1, y1, x2, y1, colour);
+    plain_line(out, x2, y1, x2, y2, colour);
+    plain_line(out, x1, y1, x1, y2, colour);
+}
+
+// A filled box: every pixel of the rectangle between the corners that is on the screen.
+void plain_filled_box(display::Pixels& out, long x1, long y1, long x2, long y2, std::uint8_t colour) {
+    const int ax = low_16_bits(x1), ay = low_16_bits(y1), bx = low_16_bits(x2), by = low_16_bits(y2);
+    for (int y = std::max(std::min(ay, by), 0); y <= std::min(std::max(ay, by), display::screen_height - 1); ++y)
+        for (int x = std::max(std::min(ax, bx), 0); x <= std::min(std::max(ax, bx), display::screen_width - 1); ++x)
+            out[static_cast<std::size_t>(y * display::screen_width + x)] = colour;
+}
 
 struct LineCase {
     const char* name;
@@ -65,6 +110,60 @@ TEST_F(Drawing, LinesFollowTheTracingRuleAndClipWithoutBending) {
         Screen::draw(c.x1, c.y1, c.x2, c.y2, 9, Shape::Line);
         EXPECT_EQ(set_pixels(), c.expected) << c.name;
     }
+}
+
+// End points on and around the screen's edges, far off it, and past the 16 bits that count
+// (65541 is 5, 65535 is -1, 32768 is -32768): every line, box and filled box between any two.
+TEST_F(Drawing, LinesAndBoxesBetweenAnyTwoCornersAreThePlainRulesPixels) {
+    const long xs[] = {-32768, -321, -1, 0, 1, 2, 159, 318, 319, 320, 32767, 65541};
+    const long ys[] = {32768, -201, -1, 0, 1, 3, 99, 198, 199, 200, 32767, 65535};
+    std::vector<std::pair<long, long>> points;
+    for (long x : xs)
+        for (long y : ys) points.emplace_back(x, y);
+    int failures = 0;
+    display::Pixels expected{};
+    const struct {
+        Shape shape;
+        const char* name;
+        void (*plain)(display::Pixels&, long, long, long, long, std::uint8_t);
+    } shapes[] = {{Shape::Line, "line", plain_line}, {Shape::Box, "box", plain_box},
+                  {Shape::FilledBox, "filled box", plain_filled_box}};
+    for (const auto& s : shapes) {
+        for (auto [x1, y1] : points) {
+            for (auto [x2, y2] : points) {
+                display().frame.pixels.fill(0);
+                expected.fill(0);
+                Screen::draw(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                             static_cast<float>(y2), 9, s.shape);
+                s.plain(expected, x1, y1, x2, y2, 9);
+                if (display().frame.pixels != expected && ++failures <= 10)
+                    ADD_FAILURE() << s.name << " from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Lines of every slope and length up to a few screens, most of them cut by one or two edges.
+TEST_F(Drawing, ManyRandomLinesAreThePlainRulesPixels) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<long> x(-500, 820), y(-400, 600), near(-12, 12);
+    int failures = 0;
+    display::Pixels expected{};
+    for (int n = 0; n < 20000; ++n) {
+        const long x1 = x(random), y1 = y(random);
+        // Half of them short, where the slopes are coarsest.
+        const bool short_line = n % 2 == 0;
+        const long x2 = short_line ? x1 + near(random) : x(random), y2 = short_line ? y1 + near(random) : y(random);
+        display().frame.pixels.fill(0);
+        expected.fill(0);
+        Screen::draw(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2), 9,
+                     Shape::Line);
+        plain_line(expected, x1, y1, x2, y2, 9);
+        if (display().frame.pixels != expected && ++failures <= 10)
+            ADD_FAILURE() << "line from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(Drawing, ALineAcrossTheWholeScreenSetsEveryColumnOfItsRow) {
