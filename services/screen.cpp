@@ -1,7 +1,9 @@
 // Screen: the video BIOS and the runtime's graphics statements, over the display model.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "machine/machine.hpp"
 #include "services/display/display.hpp"
@@ -25,58 +27,105 @@ bool graphics() { return model().mode == display::Mode::Graphics320x200; }
 // Coordinates pass as 32-bit integers of which the video code keeps the low 16 bits, signed.
 int coordinate(Number v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(to_int(v) & 0xFFFF)); }
 
+// The drawing routines are written by hand rather than taken from a graphics library: the tracing
+// rule below is the original's own, and a frame makes some 230 drawing calls (150 of them single
+// star pixels), so each decides its clipping once and steps without a division per pixel.
+using display::Pixels;
+
+constexpr bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
+
+// Columns `left` to `right` of row `y`.
+void draw_row(Pixels& pixels, int left, int right, int y, std::uint8_t colour) {
+    if (y < 0 || y >= screen_height) return;
+    left = std::max(left, 0);
+    right = std::min(right, screen_width - 1);
+    if (left > right) return;
+    std::memset(pixels.data() + y * screen_width + left, colour, static_cast<std::size_t>(right - left + 1));
+}
+
+// Rows `top` to `bottom` of column `x`.
+void draw_column(Pixels& pixels, int x, int top, int bottom, std::uint8_t colour) {
+    if (x < 0 || x >= screen_width) return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, screen_height - 1);
+    for (int y = top; y <= bottom; ++y) pixels[static_cast<std::size_t>(y * screen_width + x)] = colour;
+}
+
+// Pixel i of a sloped line lies floor((4 i minor + 3 major) / (4 major)) along its minor axis
+// (minor and major both at least 1). These give the range of i whose minor offset lies in
+// [low, high], exactly: the offset is at least low when 4 i minor >= 4 major low - 3 major, and
+// at most high when 4 i minor < 4 major (high + 1) - 3 major. Coordinates have 16 bits, so the
+// products need more than 32.
+std::int64_t first_reaching(std::int64_t low, std::int64_t minor, std::int64_t major) {
+    if (low <= 0) return 0;
+    return (4 * major * low - 3 * major + 4 * minor - 1) / (4 * minor);  // rounded up
+}
+std::int64_t last_within(std::int64_t high, std::int64_t minor, std::int64_t major) {
+    if (high < 0) return -1;
+    return (4 * major * (high + 1) - 3 * major - 1) / (4 * minor);  // the last i strictly below
+}
+
 // A line is traced from the end point with the smaller x. Pixel i (0 to major) lies i pixels
 // along the major axis and floor(i x minor / major + 3/4) along the minor one, toward the other
 // end point. Clipping keeps exactly the pixels of the whole line that lie on the screen.
-void draw_line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+void draw_line(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    if (x1 == x2 && y1 == y2) {  // a single pixel: every star
+        if (on_screen(x1, y1)) pixels[static_cast<std::size_t>(y1 * screen_width + x1)] = colour;
+        return;
+    }
+    // A level or upright line has no minor offset: every pixel between the end points.
+    if (y1 == y2) return draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y1, colour);
+    if (x1 == x2) return draw_column(pixels, x1, std::min(y1, y2), std::max(y1, y2), colour);
+
     if (x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const long dx = x2 - x1;  // never negative
-    const long dy = std::labs(static_cast<long>(y2) - y1);
+    const std::int64_t dx = x2 - x1, dy = std::abs(y2 - y1);  // both at least 1
     const int step_y = y2 < y1 ? -1 : 1;
     const bool x_major = dx >= dy;
-    const long major = x_major ? dx : dy;
-    const long minor = x_major ? dy : dx;
+    const std::int64_t major = x_major ? dx : dy;
+    const std::int64_t minor = x_major ? dy : dx;
 
-    // The major coordinate moves by one a pixel: keep the i whose major coordinate is on screen.
-    long first = 0, last = major;
-    if (x_major) {
-        first = std::max(first, 0L - x1);
-        last = std::min(last, static_cast<long>(screen_width - 1) - x1);
-    } else if (step_y > 0) {
-        first = std::max(first, 0L - y1);
-        last = std::min(last, static_cast<long>(screen_height - 1) - y1);
-    } else {
-        first = std::max(first, static_cast<long>(y1) - (screen_height - 1));
-        last = std::min(last, static_cast<long>(y1));
-    }
+    // The offsets along each axis (toward the other end point) that are on the screen.
+    const auto offsets_on_screen = [](int from, int step, int size) -> std::pair<std::int64_t, std::int64_t> {
+        return step > 0 ? std::pair<std::int64_t, std::int64_t>{-from, size - 1 - from}
+                        : std::pair<std::int64_t, std::int64_t>{from - (size - 1), from};
+    };
+    const auto [x_low, x_high] = offsets_on_screen(x1, 1, screen_width);
+    const auto [y_low, y_high] = offsets_on_screen(y1, step_y, screen_height);
+    const auto [major_low, major_high] = x_major ? std::pair{x_low, x_high} : std::pair{y_low, y_high};
+    const auto [minor_low, minor_high] = x_major ? std::pair{y_low, y_high} : std::pair{x_low, x_high};
+    // The major offset is i itself; the minor one never falls as i grows, so the pixels on the
+    // screen are one run of i.
+    const std::int64_t first = std::max({std::int64_t{0}, major_low, first_reaching(minor_low, minor, major)});
+    const std::int64_t last = std::min({major, major_high, last_within(minor_high, minor, major)});
     if (first > last) return;
-    // floor(i x minor / major + 3/4) = floor((4 i minor + 3 major) / (4 major)), kept exactly as a
-    // quotient and remainder that step along with i, as Bresenham's error term does.
-    const long denominator = 4 * std::max(major, 1L);
-    const long numerator = 4 * first * minor + 3 * major;
-    long along_minor = numerator / denominator;
-    long remainder = numerator % denominator;
-    std::uint8_t* const pixels = model().frame.pixels.data();
-    for (long i = first; i <= last; ++i) {
-        const long x = x_major ? x1 + i : x1 + along_minor;
-        const long y = x_major ? y1 + step_y * along_minor : y1 + step_y * i;
-        if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) pixels[y * screen_width + x] = colour;
+
+    // The minor offset as a quotient and remainder that step along with i, as Bresenham's error
+    // term does; one division for the first pixel.
+    const std::int64_t denominator = 4 * major;
+    const std::int64_t numerator = 4 * first * minor + 3 * major;
+    const std::int64_t along_minor = numerator / denominator;
+    std::int64_t remainder = numerator % denominator;
+    const std::ptrdiff_t row_step = step_y * screen_width;
+    const std::ptrdiff_t major_step = x_major ? 1 : row_step, minor_step = x_major ? row_step : 1;
+    std::ptrdiff_t at = (y1 + (x_major ? along_minor : first) * step_y) * screen_width + x1 +
+                        (x_major ? first : along_minor);
+    for (std::int64_t i = first; i <= last; ++i) {
+        pixels[static_cast<std::size_t>(at)] = colour;
+        at += major_step;
         remainder += 4 * minor;
         if (remainder >= denominator) {
             remainder -= denominator;
-            ++along_minor;
+            at += minor_step;
         }
     }
 }
 
-void fill_box(int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), screen_width - 1);
+void fill_box(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
     const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), screen_height - 1);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) model().pixel(x, y) = colour;
+    for (int y = top; y <= bottom; ++y) draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y, colour);
 }
 
 // The runtime switches the 320x200 mode to 40 columns of text; the text screen it returns to
@@ -181,21 +230,23 @@ void set_text_size(int columns, int rows) {
 }
 
 void draw(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
-    if (!graphics()) fail(Site::DrawInTextMode);
+    Display& d = model();
+    if (d.mode != display::Mode::Graphics320x200) fail(Site::DrawInTextMode);
     const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
     const auto c = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
+    Pixels& pixels = d.frame.pixels;
     switch (shape) {
         case Shape::Line:
-            draw_line(ax, ay, bx, by, c);
+            draw_line(pixels, ax, ay, bx, by, c);
             break;
         case Shape::Box:
-            draw_line(ax, by, bx, by, c);
-            draw_line(ax, ay, bx, ay, c);
-            draw_line(bx, ay, bx, by, c);
-            draw_line(ax, ay, ax, by, c);
+            draw_line(pixels, ax, by, bx, by, c);
+            draw_line(pixels, ax, ay, bx, ay, c);
+            draw_line(pixels, bx, ay, bx, by, c);
+            draw_line(pixels, ax, ay, ax, by, c);
             break;
         case Shape::FilledBox:
-            fill_box(ax, ay, bx, by, c);
+            fill_box(pixels, ax, ay, bx, by, c);
             break;
         default:
             fail(Site::DrawUnknownShape);

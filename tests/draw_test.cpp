@@ -31,8 +31,9 @@ protected:
 
 // The tracing rule written plainly, as a reader states it: from the end point with the smaller x,
 // pixel i (0 to major) lies i along the major axis and floor(i x minor / major + 3/4) along the
-// minor one, a division for each pixel; only the pixels on the 320x200 screen are set. The fast
-// routine of the services must set exactly these.
+// minor one; only the pixels on the 320x200 screen are set. Here each column (or row) of the
+// screen finds its pixel of the line, with a division of its own. The fast routine of the
+// services must set exactly these pixels.
 int low_16_bits(long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 
 void plain_line(display::Pixels& out, long x1, long y1, long x2, long y2, std::uint8_t colour) {
@@ -40,18 +41,23 @@ void plain_line(display::Pixels& out, long x1, long y1, long x2, long y2, std::u
     if (bx < ax) std::swap(ax, bx), std::swap(ay, by);
     const long long dx = bx - ax, dy = by > ay ? by - ay : ay - by;
     const int step_y = by < ay ? -1 : 1;
-    const long long major = std::max(dx, dy), minor = std::min(dx, dy);
     const bool x_major = dx >= dy;
-    for (long long i = 0; i <= major; ++i) {
-        // The division only for pixels whose major coordinate is on the screen: the far lines of
-        // the tests are 65,535 pixels long.
-        const long long on_major = x_major ? ax + i : ay + step_y * i;
-        if (on_major < 0 || on_major >= (x_major ? display::screen_width : display::screen_height)) continue;
-        const long long along = major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major);
-        const long long x = x_major ? on_major : ax + along;
-        const long long y = x_major ? ay + step_y * along : on_major;
+    const long long major = std::max(dx, dy), minor = std::min(dx, dy);
+    const auto along_minor = [&](long long i) { return major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major); };
+    const auto set = [&](long long x, long long y) {
         if (x >= 0 && x < display::screen_width && y >= 0 && y < display::screen_height)
             out[static_cast<std::size_t>(y * display::screen_width + x)] = colour;
+    };
+    if (x_major) {
+        for (long long x = 0; x < display::screen_width; ++x) {
+            const long long i = x - ax;
+            if (0 <= i && i <= major) set(x, ay + step_y * along_minor(i));
+        }
+    } else {
+        for (long long y = 0; y < display::screen_height; ++y) {
+            const long long i = (y - ay) * step_y;
+            if (0 <= i && i <= major) set(ax + along_minor(i), y);
+        }
     }
 }
 
