@@ -53,6 +53,12 @@ void show_exit_screen();
 void place_stars();
 void move_stars();
 enum class StarLayer { Fast, Medium, Slow };
+// The bounds of the layers, inclusive, from the star count: 9, 19 and 37 with 75 stars.
+struct StarLayers {
+    Number fast_last, medium_first, medium_last;
+};
+StarLayers star_layers();
+StarLayer star_layer(Number star, const StarLayers& bounds);
 StarLayer star_layer(Number star);  // by index: 1 to 9 fast, 19 to 37 medium, the rest slow
 Number star_speed(StarLayer layer);  // pixels a frame: 3, 2, 1
 Number star_colour(StarLayer layer);  // palette index: 15, 7, 8

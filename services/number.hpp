@@ -1,10 +1,11 @@
 #pragma once
 // The advert's arithmetic: every value it keeps is a single-precision number, and where one
 // is passed on as an integer it is rounded the way the original runtime did it.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 namespace services {
@@ -31,13 +32,19 @@ bool is_multiple_of(Number frame, int k);
 [[noreturn]] void overflow_failure();
 
 // Called for every coordinate and colour of every drawing, so it stays inline. The conversion
-// is the processor's own: to nearest, ties to even (the program never changes the mode).
+// is the processor's own: to nearest, ties to even (the program never changes the mode). For NaN
+// and for every value outside the 32-bit range it gives the "integer indefinite" -2^31, which
+// only -2^31 itself gives otherwise.
+inline constexpr std::uint32_t minus_two_to_the_31 = 0xCF000000;  // -2^31 as a single's bits
+
 inline std::int32_t to_int(Number value) {
+#if defined(__SSE__)
+    const std::int32_t n = _mm_cvtss_si32(_mm_set_ss(value));
+    if (__builtin_expect(n == INT32_MIN, 0) && std::bit_cast<std::uint32_t>(value) != minus_two_to_the_31) overflow_failure();
+    return n;
+#else
     const double v = value;  // every single is exact in double
     if (!(v > -2147483648.5 && v < 2147483647.5)) overflow_failure();
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
     return static_cast<std::int32_t>(std::lrint(v));
 #endif
 }

@@ -32,7 +32,11 @@ int coordinate(Number v) { return static_cast<std::int16_t>(static_cast<std::uin
 // star pixels), so each decides its clipping once and steps without a division per pixel.
 using display::Pixels;
 
-constexpr bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
+constexpr bool on_screen(int x, int y) {
+    return static_cast<unsigned>(x) < unsigned{screen_width} && static_cast<unsigned>(y) < unsigned{screen_height};
+}
+
+constexpr int at(int x, int y) { return y * screen_width + x; }
 
 // Columns `left` to `right` of row `y`.
 void draw_row(Pixels& pixels, int left, int right, int y, std::uint8_t colour) {
@@ -40,7 +44,7 @@ void draw_row(Pixels& pixels, int left, int right, int y, std::uint8_t colour) {
     left = std::max(left, 0);
     right = std::min(right, screen_width - 1);
     if (left > right) return;
-    std::memset(pixels.data() + y * screen_width + left, colour, static_cast<std::size_t>(right - left + 1));
+    std::memset(pixels.data() + at(left, y), colour, static_cast<std::size_t>(right - left + 1));
 }
 
 // Rows `top` to `bottom` of column `x`.
@@ -48,7 +52,7 @@ void draw_column(Pixels& pixels, int x, int top, int bottom, std::uint8_t colour
     if (x < 0 || x >= screen_width) return;
     top = std::max(top, 0);
     bottom = std::min(bottom, screen_height - 1);
-    for (int y = top; y <= bottom; ++y) pixels[static_cast<std::size_t>(y * screen_width + x)] = colour;
+    for (int y = top; y <= bottom; ++y) pixels[static_cast<std::size_t>(at(x, y))] = colour;
 }
 
 // Pixel i of a sloped line lies floor((4 i minor + 3 major) / (4 major)) along its minor axis
@@ -65,14 +69,63 @@ std::int64_t last_within(std::int64_t high, std::int64_t minor, std::int64_t maj
     return (4 * major * (high + 1) - 3 * major - 1) / (4 * minor);  // the last i strictly below
 }
 
+// A sloped line from (x1, y1), x2 > x1 and y2 != y1, of which pixels `first` to `last` are set:
+// all of them on the screen.
+void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, std::int64_t last,
+           std::uint8_t colour) {
+    const int dx = x2 - x1, dy = std::abs(y2 - y1);
+    const int row_step = y2 < y1 ? -screen_width : screen_width;
+    const bool x_major = dx >= dy;
+    const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
+    const int major_step = x_major ? 1 : row_step, minor_step = x_major ? row_step : 1;
+    // The minor offset as a quotient and remainder that step along with i, as Bresenham's error
+    // term does: 4 i minor + 3 major over 4 major, both below 2^19. A line that starts on the
+    // screen needs no division at all.
+    const int denominator = 4 * major, increment = 4 * minor;
+    int along_minor = 0, remainder = 3 * major;
+    if (first > 0) {
+        const std::int64_t numerator = 4 * first * minor + 3 * std::int64_t{major};
+        along_minor = static_cast<int>(numerator / denominator);
+        remainder = static_cast<int>(numerator % denominator);
+    }
+    int offset = at(x1, y1) + static_cast<int>(first) * major_step + along_minor * minor_step;
+    std::uint8_t* const out = pixels.data();
+    for (auto n = last - first; n >= 0; --n) {
+        out[offset] = colour;
+        remainder += increment;
+        // Without a branch: where the minor offset steps is the line's slope, not predictable.
+        const bool step = remainder >= denominator;
+        remainder -= step ? denominator : 0;
+        offset += major_step + (step ? minor_step : 0);
+    }
+}
+
+// A sloped line from (x1, y1), x2 > x1, with an end point off the screen: the pixels of the
+// whole line that lie on the screen, exactly.
+[[gnu::noinline]] void clip_and_trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const std::int64_t dx = x2 - x1, dy = std::abs(y2 - y1);
+    const int step_y = y2 < y1 ? -1 : 1;
+    const bool x_major = dx >= dy;
+    const std::int64_t major = x_major ? dx : dy, minor = x_major ? dy : dx;
+    // The offsets along each axis (toward the other end point) that are on the screen.
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    const auto offsets_on_screen = [](int from, int step, int size) -> Range {
+        return step > 0 ? Range{-from, size - 1 - from} : Range{from - (size - 1), from};
+    };
+    const Range x_range = offsets_on_screen(x1, 1, screen_width), y_range = offsets_on_screen(y1, step_y, screen_height);
+    const Range major_range = x_major ? x_range : y_range, minor_range = x_major ? y_range : x_range;
+    // The major offset is i itself; the minor one never falls as i grows, so the pixels on the
+    // screen are one run of i.
+    const std::int64_t first =
+        std::max({std::int64_t{0}, major_range.first, first_reaching(minor_range.first, minor, major)});
+    const std::int64_t last = std::min({major, major_range.second, last_within(minor_range.second, minor, major)});
+    if (first <= last) trace(pixels, x1, y1, x2, y2, first, last, colour);
+}
+
 // A line is traced from the end point with the smaller x. Pixel i (0 to major) lies i pixels
 // along the major axis and floor(i x minor / major + 3/4) along the minor one, toward the other
 // end point. Clipping keeps exactly the pixels of the whole line that lie on the screen.
-void draw_line(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    if (x1 == x2 && y1 == y2) {  // a single pixel: every star
-        if (on_screen(x1, y1)) pixels[static_cast<std::size_t>(y1 * screen_width + x1)] = colour;
-        return;
-    }
+[[gnu::noinline]] void draw_line(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
     // A level or upright line has no minor offset: every pixel between the end points.
     if (y1 == y2) return draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y1, colour);
     if (x1 == x2) return draw_column(pixels, x1, std::min(y1, y2), std::max(y1, y2), colour);
@@ -81,49 +134,22 @@ void draw_line(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colo
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const std::int64_t dx = x2 - x1, dy = std::abs(y2 - y1);  // both at least 1
-    const int step_y = y2 < y1 ? -1 : 1;
-    const bool x_major = dx >= dy;
-    const std::int64_t major = x_major ? dx : dy;
-    const std::int64_t minor = x_major ? dy : dx;
-
-    // The offsets along each axis (toward the other end point) that are on the screen.
-    const auto offsets_on_screen = [](int from, int step, int size) -> std::pair<std::int64_t, std::int64_t> {
-        return step > 0 ? std::pair<std::int64_t, std::int64_t>{-from, size - 1 - from}
-                        : std::pair<std::int64_t, std::int64_t>{from - (size - 1), from};
-    };
-    const auto [x_low, x_high] = offsets_on_screen(x1, 1, screen_width);
-    const auto [y_low, y_high] = offsets_on_screen(y1, step_y, screen_height);
-    const auto [major_low, major_high] = x_major ? std::pair{x_low, x_high} : std::pair{y_low, y_high};
-    const auto [minor_low, minor_high] = x_major ? std::pair{y_low, y_high} : std::pair{x_low, x_high};
-    // The major offset is i itself; the minor one never falls as i grows, so the pixels on the
-    // screen are one run of i.
-    const std::int64_t first = std::max({std::int64_t{0}, major_low, first_reaching(minor_low, minor, major)});
-    const std::int64_t last = std::min({major, major_high, last_within(minor_high, minor, major)});
-    if (first > last) return;
-
-    // The minor offset as a quotient and remainder that step along with i, as Bresenham's error
-    // term does; one division for the first pixel.
-    const std::int64_t denominator = 4 * major;
-    const std::int64_t numerator = 4 * first * minor + 3 * major;
-    const std::int64_t along_minor = numerator / denominator;
-    std::int64_t remainder = numerator % denominator;
-    const std::ptrdiff_t row_step = step_y * screen_width;
-    const std::ptrdiff_t major_step = x_major ? 1 : row_step, minor_step = x_major ? row_step : 1;
-    std::ptrdiff_t at = (y1 + (x_major ? along_minor : first) * step_y) * screen_width + x1 +
-                        (x_major ? first : along_minor);
-    for (std::int64_t i = first; i <= last; ++i) {
-        pixels[static_cast<std::size_t>(at)] = colour;
-        at += major_step;
-        remainder += 4 * minor;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            at += minor_step;
-        }
-    }
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return clip_and_trace(pixels, x1, y1, x2, y2, colour);
+    // Both end points on the screen: so is every pixel between them.
+    trace(pixels, x1, y1, x2, y2, 0, std::max(x2 - x1, std::abs(y2 - y1)), colour);
 }
 
-void fill_box(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+// The four sides as lines, in the order the video code draws them: on y2 and on y1 from x1 to x2,
+// on x2 and on x1 from y1 to y2. Each is level or upright, so each is a row or a column.
+[[gnu::noinline]] void draw_box(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    const int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+    draw_row(pixels, left, right, y2, colour);
+    draw_row(pixels, left, right, y1, colour);
+    draw_column(pixels, x2, top, bottom, colour);
+    draw_column(pixels, x1, top, bottom, colour);
+}
+
+[[gnu::noinline]] void fill_box(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
     const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), screen_height - 1);
     for (int y = top; y <= bottom; ++y) draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y, colour);
 }
@@ -229,28 +255,29 @@ void set_text_size(int columns, int rows) {
     clear_screen();
 }
 
+// Every star is two single pixels a frame, so they are set here, with nothing kept in registers
+// across a call; the other shapes go on to their routines.
 void draw(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
     Display& d = model();
     if (d.mode != display::Mode::Graphics320x200) fail(Site::DrawInTextMode);
-    const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
+    // Equal numbers convert to equal coordinates: a point, a row or a column converts three.
+    const int ax = coordinate(x1), ay = coordinate(y1);
+    const int bx = x2 == x1 ? ax : coordinate(x2), by = y2 == y1 ? ay : coordinate(y2);
     const auto c = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
     Pixels& pixels = d.frame.pixels;
     switch (shape) {
         case Shape::Line:
-            draw_line(pixels, ax, ay, bx, by, c);
-            break;
+            if (ax == bx && ay == by) {
+                if (on_screen(ax, ay)) pixels[static_cast<std::size_t>(at(ax, ay))] = c;
+                return;
+            }
+            return draw_line(pixels, ax, ay, bx, by, c);
         case Shape::Box:
-            draw_line(pixels, ax, by, bx, by, c);
-            draw_line(pixels, ax, ay, bx, ay, c);
-            draw_line(pixels, bx, ay, bx, by, c);
-            draw_line(pixels, ax, ay, ax, by, c);
-            break;
+            return draw_box(pixels, ax, ay, bx, by, c);
         case Shape::FilledBox:
-            fill_box(pixels, ax, ay, bx, by, c);
-            break;
-        default:
-            fail(Site::DrawUnknownShape);
+            return fill_box(pixels, ax, ay, bx, by, c);
     }
+    fail(Site::DrawUnknownShape);
 }
 
 void set_colour(Number foreground) {
