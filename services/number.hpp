@@ -26,27 +26,32 @@ std::int32_t floor_of(Number value);
 std::int32_t floor_of_product(Number r, int n);
 
 // The test for every k-th frame: the frame counter converted to a 32-bit integer leaves no
-// remainder when divided by k.
-bool is_multiple_of(Number frame, int k);
+// remainder when divided by k. Inline, so that a constant k needs no division.
+inline bool is_multiple_of(Number frame, int k);
 
 [[noreturn]] void overflow_failure();
 
-// Called for every coordinate and colour of every drawing, so it stays inline. The conversion
-// is the processor's own: to nearest, ties to even (the program never changes the mode). For NaN
-// and for every value outside the 32-bit range it gives the "integer indefinite" -2^31, which
-// only -2^31 itself gives otherwise.
-inline constexpr std::uint32_t minus_two_to_the_31 = 0xCF000000;  // -2^31 as a single's bits
-
-inline std::int32_t to_int(Number value) {
+// The conversion without its failure: the integer, or -2^31 for a value outside the 32-bit range
+// (and for NaN), as the processor's own conversion gives it. -2^31 itself also gives -2^31.
+// To nearest, ties to even: the program never changes the rounding mode.
+inline std::int32_t to_int_or_indefinite(Number value) {
 #if defined(__SSE__)
-    const std::int32_t n = _mm_cvtss_si32(_mm_set_ss(value));
-    if (__builtin_expect(n == INT32_MIN, 0) && std::bit_cast<std::uint32_t>(value) != minus_two_to_the_31) overflow_failure();
-    return n;
+    return _mm_cvtss_si32(_mm_set_ss(value));
 #else
     const double v = value;  // every single is exact in double
-    if (!(v > -2147483648.5 && v < 2147483647.5)) overflow_failure();
-    return static_cast<std::int32_t>(std::lrint(v));
+    return v > -2147483648.5 && v < 2147483647.5 ? static_cast<std::int32_t>(std::lrint(v)) : INT32_MIN;
 #endif
 }
+
+inline constexpr std::uint32_t minus_two_to_the_31 = 0xCF000000;  // -2^31 as a single's bits
+
+// Called for every coordinate and colour of every drawing, so it stays inline.
+inline std::int32_t to_int(Number value) {
+    const std::int32_t n = to_int_or_indefinite(value);
+    if (__builtin_expect(n == INT32_MIN, 0) && std::bit_cast<std::uint32_t>(value) != minus_two_to_the_31) overflow_failure();
+    return n;
+}
+
+inline bool is_multiple_of(Number frame, int k) { return to_int(frame) % k == 0; }
 
 }  // namespace services

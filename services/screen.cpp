@@ -19,13 +19,15 @@ using display::Display;
 using display::screen_height;
 using display::screen_width;
 using display::text_rows;
+using Screen::Shape;
 
 Display& model() { return display::current(); }
 
 bool graphics() { return model().mode == display::Mode::Graphics320x200; }
 
 // Coordinates pass as 32-bit integers of which the video code keeps the low 16 bits, signed.
-int coordinate(Number v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(to_int(v) & 0xFFFF)); }
+int coordinate(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+int coordinate(Number v) { return coordinate(to_int(v)); }
 
 // The drawing routines are written by hand rather than taken from a graphics library: the tracing
 // rule below is the original's own, and a frame makes some 230 drawing calls (150 of them single
@@ -38,17 +40,40 @@ constexpr bool on_screen(int x, int y) {
 
 constexpr int at(int x, int y) { return y * screen_width + x; }
 
+// `count` (at least 1) bytes of one colour: in stores of eight, four, two or one, the last store
+// overlapping the one before. The word mark's rows are 3 to 21 pixels; the compiler's memset for
+// a length it cannot see is a string instruction that costs more than the whole row.
+void fill_run(std::uint8_t* out, int count, std::uint8_t colour) {
+    const auto store = [&](int at, auto pattern) { std::memcpy(out + at, &pattern, sizeof pattern); };
+    if (count >= 8) {
+        const std::uint64_t eight = colour * 0x0101010101010101u;
+        for (int i = 0; i < count - 8; i += 8) store(i, eight);
+        return store(count - 8, eight);
+    }
+    if (count >= 4) {
+        const std::uint32_t four = colour * 0x01010101u;
+        store(0, four);
+        return store(count - 4, four);
+    }
+    if (count >= 2) {
+        const auto two = static_cast<std::uint16_t>(colour * 0x0101u);
+        store(0, two);
+        return store(count - 2, two);
+    }
+    out[0] = colour;
+}
+
 // Columns `left` to `right` of row `y`.
-void draw_row(Pixels& pixels, int left, int right, int y, std::uint8_t colour) {
+[[gnu::noinline]] void draw_row(Pixels& pixels, int left, int right, int y, std::uint8_t colour) {
     if (y < 0 || y >= screen_height) return;
     left = std::max(left, 0);
     right = std::min(right, screen_width - 1);
     if (left > right) return;
-    std::memset(pixels.data() + at(left, y), colour, static_cast<std::size_t>(right - left + 1));
+    fill_run(pixels.data() + at(left, y), right - left + 1, colour);
 }
 
 // Rows `top` to `bottom` of column `x`.
-void draw_column(Pixels& pixels, int x, int top, int bottom, std::uint8_t colour) {
+[[gnu::noinline]] void draw_column(Pixels& pixels, int x, int top, int bottom, std::uint8_t colour) {
     if (x < 0 || x >= screen_width) return;
     top = std::max(top, 0);
     bottom = std::min(bottom, screen_height - 1);
@@ -92,11 +117,11 @@ void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, s
     std::uint8_t* const out = pixels.data();
     for (auto n = last - first; n >= 0; --n) {
         out[offset] = colour;
-        remainder += increment;
         // Without a branch: where the minor offset steps is the line's slope, not predictable.
-        const bool step = remainder >= denominator;
-        remainder -= step ? denominator : 0;
-        offset += major_step + (step ? minor_step : 0);
+        const int grown = remainder + increment, over = grown - denominator;
+        const bool step = over >= 0;
+        remainder = __builtin_expect_with_probability(step, 1, 0.5) ? over : grown;
+        offset += step ? major_step + minor_step : major_step;
     }
 }
 
@@ -124,12 +149,9 @@ void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, s
 
 // A line is traced from the end point with the smaller x. Pixel i (0 to major) lies i pixels
 // along the major axis and floor(i x minor / major + 3/4) along the minor one, toward the other
-// end point. Clipping keeps exactly the pixels of the whole line that lie on the screen.
+// end point. Clipping keeps exactly the pixels of the whole line that lie on the screen. Here
+// the sloped lines; level and upright ones are rows and columns.
 [[gnu::noinline]] void draw_line(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    // A level or upright line has no minor offset: every pixel between the end points.
-    if (y1 == y2) return draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y1, colour);
-    if (x1 == x2) return draw_column(pixels, x1, std::min(y1, y2), std::max(y1, y2), colour);
-
     if (x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
@@ -152,6 +174,29 @@ void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, s
 [[gnu::noinline]] void fill_box(Pixels& pixels, int x1, int y1, int x2, int y2, std::uint8_t colour) {
     const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), screen_height - 1);
     for (int y = top; y <= bottom; ++y) draw_row(pixels, std::min(x1, x2), std::max(x1, x2), y, colour);
+}
+
+// The shape between end points that are already the video code's 16-bit coordinates.
+void draw_shape(int ax, int ay, int bx, int by, Number colour, Shape shape) {
+    const auto c = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
+    Pixels& pixels = model().frame.pixels;
+    if (shape == Shape::Line) {
+        // A level or upright line has no minor offset: every pixel between the end points.
+        if (ay == by) return draw_row(pixels, std::min(ax, bx), std::max(ax, bx), ay, c);
+        if (ax == bx) return draw_column(pixels, ax, std::min(ay, by), std::max(ay, by), c);
+        return draw_line(pixels, ax, ay, bx, by, c);
+    }
+    if (shape == Shape::Box) return draw_box(pixels, ax, ay, bx, by, c);
+    if (shape == Shape::FilledBox) return fill_box(pixels, ax, ay, bx, by, c);
+    fail(Site::DrawUnknownShape);
+}
+
+// End points given as Numbers, each converted and cut to its low 16 bits.
+[[gnu::noinline]] void draw_numbers(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
+    // Equal numbers convert to equal coordinates: a row or a column converts three.
+    const int ax = coordinate(x1), ay = coordinate(y1);
+    const int bx = x2 == x1 ? ax : coordinate(x2), by = y2 == y1 ? ay : coordinate(y2);
+    draw_shape(ax, ay, bx, by, colour, shape);
 }
 
 // The runtime switches the 320x200 mode to 40 columns of text; the text screen it returns to
@@ -255,29 +300,20 @@ void set_text_size(int columns, int rows) {
     clear_screen();
 }
 
-// Every star is two single pixels a frame, so they are set here, with nothing kept in registers
-// across a call; the other shapes go on to their routines.
 void draw(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
-    Display& d = model();
-    if (d.mode != display::Mode::Graphics320x200) fail(Site::DrawInTextMode);
-    // Equal numbers convert to equal coordinates: a point, a row or a column converts three.
-    const int ax = coordinate(x1), ay = coordinate(y1);
-    const int bx = x2 == x1 ? ax : coordinate(x2), by = y2 == y1 ? ay : coordinate(y2);
-    const auto c = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
-    Pixels& pixels = d.frame.pixels;
-    switch (shape) {
-        case Shape::Line:
-            if (ax == bx && ay == by) {
-                if (on_screen(ax, ay)) pixels[static_cast<std::size_t>(at(ax, ay))] = c;
-                return;
-            }
-            return draw_line(pixels, ax, ay, bx, by, c);
-        case Shape::Box:
-            return draw_box(pixels, ax, ay, bx, by, c);
-        case Shape::FilledBox:
-            return fill_box(pixels, ax, ay, bx, by, c);
-    }
-    fail(Site::DrawUnknownShape);
+    if (!graphics()) fail(Site::DrawInTextMode);
+    // A point on the screen, as nearly every star is: a conversion that lands on the screen is in
+    // range and keeps its low 16 bits as they are.
+    const int x = to_int_or_indefinite(x1), y = to_int_or_indefinite(y1);
+    if (shape != Shape::Line || !on_screen(x, y)) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    if (x2 != x1) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    if (y2 != y1) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    model().frame.pixels[static_cast<std::size_t>(at(x, y))] = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
+}
+
+void draw(int x1, int y1, int x2, int y2, Number colour, Shape shape) {
+    if (!graphics()) fail(Site::DrawInTextMode);
+    draw_shape(coordinate(x1), coordinate(y1), coordinate(x2), coordinate(y2), colour, shape);
 }
 
 void set_colour(Number foreground) {

@@ -137,14 +137,102 @@ TEST_F(Drawing, LinesAndBoxesBetweenAnyTwoCornersAreThePlainRulesPixels) {
     for (const auto& s : shapes) {
         for (auto [x1, y1] : points) {
             for (auto [x2, y2] : points) {
-                display().frame.pixels.fill(0);
                 expected.fill(0);
+                s.plain(expected, x1, y1, x2, y2, 9);
+                // The end points as Numbers, and as integers.
+                display().frame.pixels.fill(0);
                 Screen::draw(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                              static_cast<float>(y2), 9, s.shape);
-                s.plain(expected, x1, y1, x2, y2, 9);
                 if (display().frame.pixels != expected && ++failures <= 10)
                     ADD_FAILURE() << s.name << " from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+                display().frame.pixels.fill(0);
+                Screen::draw(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2), 9,
+                             s.shape);
+                if (display().frame.pixels != expected && ++failures <= 10)
+                    ADD_FAILURE() << s.name << " from integers (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2
+                                  << ")";
             }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Every line with both end points within four pixels of a corner of the screen (on it or off it),
+// and every line from near one corner to near the opposite one: all slopes and short lengths,
+// lines wholly on the screen and lines cut by one or two edges.
+TEST_F(Drawing, EveryLineBetweenPointsNearTheCornersIsThePlainRulesPixels) {
+    struct Point {
+        long x, y;
+    };
+    const auto near = [](long cx, long cy) {
+        std::vector<Point> out;
+        for (long y = cy - 4; y <= cy + 4; ++y)
+            for (long x = cx - 4; x <= cx + 4; ++x) out.push_back({x, y});
+        return out;
+    };
+    const std::vector<Point> top_left = near(0, 0), bottom_right = near(319, 199), top_right = near(319, 0),
+                             bottom_left = near(0, 199);
+    const std::pair<const std::vector<Point>*, const std::vector<Point>*> pairs[] = {
+        {&top_left, &top_left},       {&bottom_right, &bottom_right}, {&top_right, &top_right},
+        {&bottom_left, &bottom_left}, {&top_left, &bottom_right},     {&bottom_left, &top_right},
+    };
+    int failures = 0;
+    display::Pixels expected{};
+    for (auto [from, to] : pairs) {
+        for (const Point& a : *from) {
+            for (const Point& b : *to) {
+                display().frame.pixels.fill(0);
+                expected.fill(0);
+                Screen::draw(static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y),
+                             9, Shape::Line);
+                plain_line(expected, a.x, a.y, b.x, b.y, 9);
+                if (display().frame.pixels != expected && ++failures <= 10)
+                    ADD_FAILURE() << "line from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Rows are set in runs of up to eight pixels at a time, columns one pixel a row: every row and
+// every column between any two end points from 2 before the screen to 2 past it sets exactly its
+// pixels, and nothing in the rows (or columns) beside it.
+TEST_F(Drawing, EveryRowAndColumnSetsExactlyItsPixels) {
+    int failures = 0;
+    const auto row_of = [&](int y) {
+        std::vector<std::uint8_t> out;
+        for (int x = 0; x < display::screen_width; ++x) out.push_back(display().pixel(x, y));
+        return out;
+    };
+    for (int a = -2; a < display::screen_width + 2; ++a) {
+        for (int b = -2; b < display::screen_width + 2; ++b) {
+            Screen::draw(a, 100, b, 100, 9, Shape::Line);
+            std::vector<std::uint8_t> expected(display::screen_width, 0);
+            for (int x = std::max(std::min(a, b), 0); x <= std::min(std::max(a, b), display::screen_width - 1); ++x)
+                expected[static_cast<std::size_t>(x)] = 9;
+            const bool beside_clear = row_of(99) == std::vector<std::uint8_t>(display::screen_width, 0) &&
+                                      row_of(101) == std::vector<std::uint8_t>(display::screen_width, 0);
+            if ((row_of(100) != expected || !beside_clear) && ++failures <= 10)
+                ADD_FAILURE() << "row from " << a << " to " << b;
+            Screen::draw(-1000, 100, 1000, 100, 0, Shape::Line);
+        }
+    }
+    const auto column_of = [&](int x) {
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < display::screen_height; ++y) out.push_back(display().pixel(x, y));
+        return out;
+    };
+    for (int a = -2; a < display::screen_height + 2; ++a) {
+        for (int b = -2; b < display::screen_height + 2; ++b) {
+            Screen::draw(160, a, 160, b, 9, Shape::Line);
+            std::vector<std::uint8_t> expected(display::screen_height, 0);
+            for (int y = std::max(std::min(a, b), 0); y <= std::min(std::max(a, b), display::screen_height - 1); ++y)
+                expected[static_cast<std::size_t>(y)] = 9;
+            const bool beside_clear = column_of(159) == std::vector<std::uint8_t>(display::screen_height, 0) &&
+                                      column_of(161) == std::vector<std::uint8_t>(display::screen_height, 0);
+            if ((column_of(160) != expected || !beside_clear) && ++failures <= 10)
+                ADD_FAILURE() << "column from " << a << " to " << b;
+            Screen::draw(160, -1000, 160, 1000, 0, Shape::Line);
         }
     }
     EXPECT_EQ(failures, 0);
