@@ -45,7 +45,9 @@ void main_program();
 
 // Its phases, in order, for tests that step through them.
 void start_up();
-void run_frame();  // steps 1 to 6 of a frame; step 7 is the keyboard poll
+// A frame's work: count it, move the stars, step the colour, draw the word mark, the ticker,
+// wrap the colour. The keyboard poll that ends the frame comes after it, in the loop.
+void run_frame();
 void pause();
 void show_exit_screen();
 

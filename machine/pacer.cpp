@@ -14,16 +14,18 @@ Pacer::Schedule Pacer::next(Schedule current, double frames_per_second, Clock::t
     return {current.start, current.frame + 1};
 }
 
+void Pacer::sleep_on_clock(Clock::time_point t) { std::this_thread::sleep_until(t); }
+
 void Pacer::wait() {
     if (frames_per_second_ <= 0.0) return;
     if (!started_) {
         started_ = true;
-        schedule_ = {Clock::now(), 1};
+        schedule_ = {time_.now(), 1};
         return;
     }
     const auto deadline = due(schedule_, frames_per_second_);
-    if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
-    schedule_ = next(schedule_, frames_per_second_, Clock::now());
+    if (time_.now() < deadline) time_.sleep_until(deadline);
+    schedule_ = next(schedule_, frames_per_second_, time_.now());
 }
 
 }  // namespace machine

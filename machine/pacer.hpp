@@ -10,8 +10,16 @@ class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Where wait() reads the time and sleeps: the monotonic clock, or a stand-in for tests.
+    struct Time {
+        Clock::time_point (*now)();
+        void (*sleep_until)(Clock::time_point);
+    };
+    static void sleep_on_clock(Clock::time_point t);
+
     // 0 frames a second: never waits.
-    explicit Pacer(double frames_per_second = 0.0) : frames_per_second_(frames_per_second) {}
+    explicit Pacer(double frames_per_second = 0.0) : Pacer(frames_per_second, {&Clock::now, &sleep_on_clock}) {}
+    Pacer(double frames_per_second, Time time) : frames_per_second_(frames_per_second), time_(time) {}
 
     // Sleeps until the next frame is due (the first call returns at once and starts the schedule).
     // Frame k is due at start + k / rate, so a late frame does not delay later ones; a loop that
@@ -32,6 +40,7 @@ public:
 
 private:
     double frames_per_second_;
+    Time time_;
     Schedule schedule_{};
     bool started_ = false;
 };

@@ -87,7 +87,7 @@ struct LineCase {
 
 TEST_F(Drawing, LinesFollowTheTracingRuleAndClipWithoutBending) {
     const LineCase cases[] = {
-        {"the rule's example", 0, 0, 4, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {"one row in four columns: (0,0) to (4,1)", 0, 0, 4, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
         {"the same line given backwards", 4, 1, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
         {"rising, traced from the left end", 4, 0, 0, 1, {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
         {"steep", 0, 0, 1, 4, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
