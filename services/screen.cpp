@@ -1,5 +1,7 @@
 // Screen: the video BIOS and the runtime's graphics statements, over the display model.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -235,19 +237,32 @@ void new_line() {
     }
 }
 
+// For each byte of a glyph row, eight pixels in the order they lie on the screen: 0xFF where the
+// bit is set (bit 7 the leftmost), 0 elsewhere.
+constexpr auto spread_bits = [] {
+    std::array<std::uint64_t, 256> out{};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::array<std::uint8_t, 8> row{};
+        for (int col = 0; col < 8; ++col) row[static_cast<std::size_t>(col)] = (bits & (0x80 >> col)) ? 0xFF : 0;
+        out[static_cast<std::size_t>(bits)] = std::bit_cast<std::uint64_t>(row);
+    }
+    return out;
+}();
+
 // One character at the cursor. In the graphics mode the BIOS writes the whole 8x8 cell: the
 // glyph's pixels in the text colour, the others in index 0.
 void put_character(std::uint8_t ch) {
     Display& d = model();
     if (d.wrap_pending) new_line();
     if (graphics()) {
+        // A row of the cell at a time: the glyph's byte spread to eight pixels of 0xFF or 0, and
+        // those set to the text colour.
         const int left = 8 * (d.text.cursor_column - 1), top = 8 * (d.text.cursor_row - 1);
-        const auto colour = static_cast<std::uint8_t>(d.foreground);
+        const std::uint64_t colour = static_cast<std::uint8_t>(d.foreground) * 0x0101010101010101u;
+        const auto& glyph = display::font8x8_glyph(ch);
         for (int row = 0; row < 8; ++row) {
-            const std::uint8_t bits = display::font8x8_row(ch, row);
-            for (int col = 0; col < 8; ++col) {
-                d.pixel(left + col, top + row) = (bits & (0x80 >> col)) ? colour : std::uint8_t{0};
-            }
+            const std::uint64_t pixels = spread_bits[glyph[static_cast<std::size_t>(row)]] & colour;
+            std::memcpy(&d.pixel(left, top + row), &pixels, sizeof pixels);
         }
     } else {
         d.text.cell(d.text.cursor_row, d.text.cursor_column) = {ch, static_cast<std::uint8_t>(d.foreground),
