@@ -105,9 +105,9 @@ void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, s
     const bool x_major = dx >= dy;
     const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
     const int major_step = x_major ? 1 : row_step, minor_step = x_major ? row_step : 1;
-    // The minor offset as a quotient and remainder that step along with i, as Bresenham's error
-    // term does: 4 i minor + 3 major over 4 major, both below 2^19. A line that starts on the
-    // screen needs no division at all.
+    // The minor offset as a quotient and remainder of 4 i minor + 3 major over 4 major, stepping
+    // along with i as Bresenham's error term does; remainder and denominator stay below 2^19. Only
+    // a line cut at its start needs a division (in 64 bits), for its first pixel.
     const int denominator = 4 * major, increment = 4 * minor;
     int along_minor = 0, remainder = 3 * major;
     if (first > 0) {
@@ -117,13 +117,16 @@ void trace(Pixels& pixels, int x1, int y1, int x2, int y2, std::int64_t first, s
     }
     int offset = at(x1, y1) + static_cast<int>(first) * major_step + along_minor * minor_step;
     std::uint8_t* const out = pixels.data();
+    // The step is a branch: a branch-free one makes a longer chain from pixel to pixel, and the
+    // word mark's lines, drawn every frame, step in patterns the processor learns.
     for (auto n = last - first; n >= 0; --n) {
         out[offset] = colour;
-        // Without a branch: where the minor offset steps is the line's slope, not predictable.
-        const int grown = remainder + increment, over = grown - denominator;
-        const bool step = over >= 0;
-        remainder = __builtin_expect_with_probability(step, 1, 0.5) ? over : grown;
-        offset += step ? major_step + minor_step : major_step;
+        offset += major_step;
+        remainder += increment;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            offset += minor_step;
+        }
     }
 }
 
