@@ -198,6 +198,7 @@ void draw_shape(int ax, int ay, int bx, int by, Number colour, Shape shape) {
 
 // End points given as Numbers, each converted and cut to its low 16 bits.
 [[gnu::noinline]] void draw_numbers(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
+    if (!graphics()) fail(Site::DrawInTextMode);
     // Equal numbers convert to equal coordinates: a row or a column converts three.
     const int ax = coordinate(x1), ay = coordinate(y1);
     const int bx = x2 == x1 ? ax : coordinate(x2), by = y2 == y1 ? ay : coordinate(y2);
@@ -319,14 +320,16 @@ void set_text_size(int columns, int rows) {
 }
 
 void draw(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape) {
-    if (!graphics()) fail(Site::DrawInTextMode);
-    // A point on the screen, as nearly every star is: a conversion that lands on the screen is in
-    // range and keeps its low 16 bits as they are.
-    const int x = to_int_or_indefinite(x1), y = to_int_or_indefinite(y1);
-    if (shape != Shape::Line || !on_screen(x, y)) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
-    if (x2 != x1) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
-    if (y2 != y1) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
-    model().frame.pixels[static_cast<std::size_t>(at(x, y))] = static_cast<std::uint8_t>(to_int(colour) & 0xFF);
+    // A point on the screen in the graphics mode, as nearly every star is, is set here; anything
+    // else, and every failure, goes the general way. A conversion that lands on the screen is in
+    // range and keeps its low 16 bits as they are; a colour that converts to anything but the
+    // processor's out-of-range answer is in range.
+    const int x = to_int_or_indefinite(x1), y = to_int_or_indefinite(y1), c = to_int_or_indefinite(colour);
+    if (!graphics() || shape != Shape::Line) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    if (!on_screen(x, y) || c == INT32_MIN) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    if (x2 != x1 || y2 != y1) [[unlikely]] return draw_numbers(x1, y1, x2, y2, colour, shape);
+    model().frame.pixels[static_cast<unsigned>(y) * unsigned{screen_width} + static_cast<unsigned>(x)] =
+        static_cast<std::uint8_t>(c & 0xFF);
 }
 
 void draw(int x1, int y1, int x2, int y2, Number colour, Shape shape) {
