@@ -46,7 +46,7 @@ constexpr int at(int x, int y) { return y * screen_width + x; }
 // overlapping the one before. The word mark's rows are 3 to 21 pixels; the compiler's memset for
 // a length it cannot see is a string instruction that costs more than the whole row.
 void fill_run(std::uint8_t* out, int count, std::uint8_t colour) {
-    const auto store = [&](int at, auto pattern) { std::memcpy(out + at, &pattern, sizeof pattern); };
+    const auto store = [&](int from, auto pattern) { std::memcpy(out + from, &pattern, sizeof pattern); };
     if (count >= 8) {
         const std::uint64_t eight = colour * 0x0101010101010101u;
         for (int i = 0; i < count - 8; i += 8) store(i, eight);
