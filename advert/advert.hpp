@@ -45,7 +45,9 @@ void main_program();
 
 // Its phases, in order, for tests that step through them.
 void start_up();
-void run_frame();  // steps 1 to 6 of a frame; step 7 is the keyboard poll
+// A frame's work: count it, move the stars, step the colour, draw the word mark, the ticker,
+// wrap the colour. The keyboard poll that ends the frame comes after it, in the loop.
+void run_frame();
 void pause();
 void show_exit_screen();
 
@@ -53,6 +55,12 @@ void show_exit_screen();
 void place_stars();
 void move_stars();
 enum class StarLayer { Fast, Medium, Slow };
+// The bounds of the layers, inclusive, from the star count: 9, 19 and 37 with 75 stars.
+struct StarLayers {
+    Number fast_last, medium_first, medium_last;
+};
+StarLayers star_layers();
+StarLayer star_layer(Number star, const StarLayers& bounds);
 StarLayer star_layer(Number star);  // by index: 1 to 9 fast, 19 to 37 medium, the rest slow
 Number star_speed(StarLayer layer);  // pixels a frame: 3, 2, 1
 Number star_colour(StarLayer layer);  // palette index: 15, 7, 8

@@ -17,14 +17,18 @@ Number random_column() { return static_cast<Number>(floor_of_product(Random::nex
 
 // The layer follows from the star's index alone: the first eighth fast, the second quarter
 // medium, the rest (the stars between the two, and the second half) slow.
-StarLayer star_layer(Number i) {
-    const Number fast_last = static_cast<Number>(floor_of(state.star_count / 8));
-    const Number medium_first = static_cast<Number>(floor_of(state.star_count / 4)) + 1;
-    const Number medium_last = static_cast<Number>(floor_of(state.star_count * 2 / 4));
-    if (1 <= i && i <= fast_last) return StarLayer::Fast;
-    if (medium_first <= i && i <= medium_last) return StarLayer::Medium;
+StarLayers star_layers() {
+    return {static_cast<Number>(floor_of(state.star_count / 8)), static_cast<Number>(floor_of(state.star_count / 4)) + 1,
+            static_cast<Number>(floor_of(state.star_count * 2 / 4))};
+}
+
+StarLayer star_layer(Number i, const StarLayers& bounds) {
+    if (1 <= i && i <= bounds.fast_last) return StarLayer::Fast;
+    if (bounds.medium_first <= i && i <= bounds.medium_last) return StarLayer::Medium;
     return StarLayer::Slow;
 }
+
+StarLayer star_layer(Number i) { return star_layer(i, star_layers()); }
 
 Number star_speed(StarLayer layer) {
     switch (layer) {
@@ -54,9 +58,11 @@ void place_stars() {
 }
 
 void move_stars() {
+    // The star count does not change during the pass, and so neither do the layers' bounds.
+    const StarLayers layers = star_layers();
     for (state.star_index = 1; state.star_index <= state.star_count; state.star_index = state.star_index + 1) {
         const auto i = static_cast<std::size_t>(to_int(state.star_index));
-        const StarLayer layer = star_layer(state.star_index);
+        const StarLayer layer = star_layer(state.star_index, layers);
         const Number s = star_speed(layer);
         const Number x = state.star_x[i], y = state.star_y[i];
         // Nothing remembers what was drawn: the star's last place is painted over with the background.

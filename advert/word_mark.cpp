@@ -117,14 +117,15 @@ constexpr std::array<Primitive, 69> primitives = {{
     line('7', 259, 40, 247, 55, run(5)),   // diagonal down to the bottom
 }};
 
+// The colour a primitive is drawn in with the current base colour.
+Number colour_of(const Primitive& p) {
+    if (!p.colour.cycles) return p.colour.value;
+    return state.base_colour + static_cast<Number>(p.colour.value);
+}
+
 }  // namespace
 
 std::span<const Primitive> word_mark() { return primitives; }
-
-int primitive_colour(const Primitive& p) {
-    if (!p.colour.cycles) return p.colour.value;
-    return services::to_int(state.base_colour + static_cast<Number>(p.colour.value));
-}
 
 // Every 15th frame the base colour moves one step up the palette.
 void advance_colour() {
@@ -134,7 +135,7 @@ void advance_colour() {
 // Nothing remembers the logo: it is drawn again, whole, in every frame.
 void draw_word_mark() {
     for (const Primitive& p : primitives) {
-        Screen::draw(p.x1, p.y1, p.x2, p.y2, static_cast<Number>(primitive_colour(p)), p.shape);
+        Screen::draw(p.x1, p.y1, p.x2, p.y2, colour_of(p), p.shape);
     }
 }
 

@@ -24,7 +24,4 @@ struct Primitive {
 // telephone number (31 for the digits, 2 for the hyphens).
 std::span<const Primitive> word_mark();
 
-// The palette index a primitive is drawn in with the current `base_colour`.
-int primitive_colour(const Primitive& p);
-
 }  // namespace advert

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "machine/pacer.hpp"
 #include "services/display/display.hpp"
@@ -44,7 +46,10 @@ void each_output(F&& f) {
 Picture picture() {
     auto& m = machine();
     const display::Frame& frame = display::current().frame;
-    if (!m.palette_known || frame.palette != m.palette_seen) {
+    // Compared as bytes: an entry is its three channels and nothing else, and the entry-wise
+    // comparison costs a tenth of the frame's drawing.
+    static_assert(std::has_unique_object_representations_v<display::Rgb6>);
+    if (!m.palette_known || std::memcmp(frame.palette.data(), m.palette_seen.data(), sizeof frame.palette) != 0) {
         m.palette_seen = frame.palette;
         m.palette8 = display::to_8bit(frame.palette);
         m.palette_known = true;

@@ -28,20 +28,20 @@ void Pacer::wait(const std::function<bool()>& stop) {
     }
     if (!started_) {
         started_ = true;
-        schedule_ = {Clock::now(), 1};
+        schedule_ = {now_(), 1};
         sleep_(due_at_once);
         return;
     }
     const auto deadline = due(schedule_, frames_per_second_);
-    auto now = Clock::now();
+    auto now = now_();
     // A late frame still calls the sleep once (the thread's returns at once).
     if (now >= deadline) sleep_(deadline);
     // In short sleeps, so that an end request is seen at once even when the next frame is far off
     // (a signal does not cut sleep_until short: it goes back to sleep).
-    for (; now < deadline && !stop(); now = Clock::now()) {
+    for (; now < deadline && !stop(); now = now_()) {
         sleep_(deadline - now < stop_check ? deadline : now + stop_check);
     }
-    schedule_ = next(schedule_, frames_per_second_, Clock::now());
+    schedule_ = next(schedule_, frames_per_second_, now_());
 }
 
 }  // namespace machine

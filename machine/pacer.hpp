@@ -19,9 +19,12 @@ public:
     static void sleep_thread(Clock::time_point until);
     static constexpr Clock::time_point due_at_once{};
 
+    // Where the pacer reads the time: the monotonic clock, or a stand-in for tests.
+    using Now = Clock::time_point (*)();
+
     // 0 frames a second: never waits.
-    explicit Pacer(double frames_per_second = 0.0, Sleep sleep = sleep_thread)
-        : frames_per_second_(frames_per_second), sleep_(sleep) {}
+    explicit Pacer(double frames_per_second = 0.0, Sleep sleep = sleep_thread, Now now = &Clock::now)
+        : frames_per_second_(frames_per_second), sleep_(sleep), now_(now) {}
 
     // Sleeps until the next frame is due (the first call returns at once and starts the schedule).
     // Frame k is due at start + k / rate, so a late frame does not delay later ones; a loop that
@@ -47,6 +50,7 @@ public:
 private:
     double frames_per_second_;
     Sleep sleep_;
+    Now now_;
     Schedule schedule_{};
     bool started_ = false;
 };

@@ -4,7 +4,18 @@
 #include <ctime>
 
 #include "machine/machine.hpp"
+#include "services/clock.hpp"
 #include "services/services.hpp"
+
+namespace services {
+
+Number time_of_day(const std::tm& local, std::chrono::milliseconds since_second) {
+    const long hundredths = static_cast<long>(since_second.count() / 10);
+    const long whole = (local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec;
+    return static_cast<Number>(whole) + static_cast<Number>(hundredths) / 100.0f;
+}
+
+}  // namespace services
 
 namespace Clock {
 
@@ -16,9 +27,7 @@ services::Number seconds_since_midnight() {
     std::tm local{};
     localtime_r(&t, &local);
     const auto since_second = now - std::chrono::system_clock::from_time_t(t);
-    const long hundredths = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
-    const long whole = (local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec;
-    return static_cast<services::Number>(whole) + static_cast<services::Number>(hundredths) / 100.0f;
+    return services::time_of_day(local, std::chrono::duration_cast<std::chrono::milliseconds>(since_second));
 }
 
 }  // namespace Clock

@@ -14,6 +14,4 @@ std::int32_t floor_of_product(Number r, int n) {
     return static_cast<std::int32_t>(std::floor(static_cast<double>(r) * n));
 }
 
-bool is_multiple_of(Number frame, int k) { return to_int(frame) % k == 0; }
-
 }  // namespace services

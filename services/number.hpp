@@ -1,10 +1,11 @@
 #pragma once
 // The advert's arithmetic: every value it keeps is a single-precision number, and where one
 // is passed on as an integer it is rounded the way the original runtime did it.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 namespace services {
@@ -25,21 +26,32 @@ std::int32_t floor_of(Number value);
 std::int32_t floor_of_product(Number r, int n);
 
 // The test for every k-th frame: the frame counter converted to a 32-bit integer leaves no
-// remainder when divided by k.
-bool is_multiple_of(Number frame, int k);
+// remainder when divided by k. Inline, so that a constant k needs no division.
+inline bool is_multiple_of(Number frame, int k);
 
 [[noreturn]] void overflow_failure();
 
-// Called for every coordinate and colour of every drawing, so it stays inline. The conversion
-// is the processor's own: to nearest, ties to even (the program never changes the mode).
-inline std::int32_t to_int(Number value) {
-    const double v = value;  // every single is exact in double
-    if (!(v > -2147483648.5 && v < 2147483647.5)) overflow_failure();
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
+// The conversion without its failure: the integer, or -2^31 for a value outside the 32-bit range
+// (and for NaN), as the processor's own conversion gives it. -2^31 itself also gives -2^31.
+// To nearest, ties to even: the program never changes the rounding mode.
+inline std::int32_t to_int_or_indefinite(Number value) {
+#if defined(__SSE__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
 #else
-    return static_cast<std::int32_t>(std::lrint(v));
+    const double v = value;  // every single is exact in double
+    return v > -2147483648.5 && v < 2147483647.5 ? static_cast<std::int32_t>(std::lrint(v)) : INT32_MIN;
 #endif
 }
+
+inline constexpr std::uint32_t minus_two_to_the_31 = 0xCF000000;  // -2^31 as a single's bits
+
+// Called for every coordinate and colour of every drawing, so it stays inline.
+inline std::int32_t to_int(Number value) {
+    const std::int32_t n = to_int_or_indefinite(value);
+    if (__builtin_expect(n == INT32_MIN, 0) && std::bit_cast<std::uint32_t>(value) != minus_two_to_the_31) overflow_failure();
+    return n;
+}
+
+inline bool is_multiple_of(Number frame, int k) { return to_int(frame) % k == 0; }
 
 }  // namespace services

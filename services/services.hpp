@@ -28,7 +28,9 @@ void set_mode(ScreenMode mode);
 void set_text_size(int columns, int rows);
 
 // Draws a line, a box outline or a filled box, clipped to the screen. Only the graphics mode.
+// End points are integers or Numbers (converted to integers); of either only the low 16 bits count.
 void draw(Number x1, Number y1, Number x2, Number y2, Number colour, Shape shape);
+void draw(int x1, int y1, int x2, int y2, Number colour, Shape shape);
 
 // Graphics mode: the palette index (0 to 255) of text printed afterwards.
 void set_colour(Number foreground);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "services/failure.hpp"
 #include "services/number.hpp"
@@ -28,6 +31,49 @@ TEST(IntegerConversion, OutOfRangeIsOverflow) {
         } catch (const services::Failure& f) {
             EXPECT_STREQ(f.what(), "Overflow");
         }
+    }
+}
+
+namespace {
+
+// The conversion as a reader states it: in double precision, where every single is exact, a value
+// that rounds into the 32-bit range is rounded to nearest, ties to even; any other is out of range
+// (here -2^31, as the processor's conversion answers).
+std::int32_t plain_conversion(Number value) {
+    const double v = value;
+    if (!(v > -2147483648.5 && v < 2147483647.5)) return INT32_MIN;
+    return static_cast<std::int32_t>(std::nearbyint(v));
+}
+
+Number from_bits(std::uint32_t bits) { return std::bit_cast<Number>(bits); }
+
+}  // namespace
+
+// Every single in the four binades around the ends of the range (magnitudes 2^29 to 2^33, where
+// the range ends and the spacing grows past 1), every whole and half number up to 70,000 (the
+// ties), the smallest values, and ten million random bit patterns: the processor's conversion
+// gives the plain answer.
+TEST(IntegerConversion, TheFastConversionIsThePlainRuleForEverySingleTried) {
+    long long differences = 0;
+    const auto check = [&](Number v) {
+        if (services::to_int_or_indefinite(v) != plain_conversion(v) && ++differences <= 10)
+            ADD_FAILURE() << "for " << v << " (bits " << std::hex << std::bit_cast<std::uint32_t>(v) << ")";
+    };
+    for (std::uint32_t sign : {0u, 0x80000000u})
+        for (std::uint32_t bits = 0x4E000000u; bits < 0x50000000u; ++bits) check(from_bits(sign | bits));
+    for (int twice = -140000; twice <= 140000; ++twice) check(static_cast<Number>(twice) / 2);
+    for (std::uint32_t bits = 0; bits < 0x10000u; ++bits) check(from_bits(bits)), check(from_bits(0x80000000u | bits));
+    std::mt19937 random(5);
+    for (int n = 0; n < 10000000; ++n) check(from_bits(static_cast<std::uint32_t>(random())));
+    EXPECT_EQ(differences, 0);
+}
+
+// Of the values the processor answers with -2^31, only -2^31 itself converts.
+TEST(IntegerConversion, OnlyMinusTwoToThe31ConvertsToItsOwnAnswerForOutOfRange) {
+    EXPECT_EQ(services::to_int(-2147483648.0f), INT32_MIN);
+    EXPECT_EQ(services::to_int(-2147483520.0f), -2147483520);
+    for (Number v : {std::nextafter(-2147483648.0f, -INFINITY), -INFINITY, -NAN}) {
+        EXPECT_THROW(services::to_int(v), services::Failure) << v;
     }
 }
 

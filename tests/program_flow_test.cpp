@@ -1,4 +1,6 @@
 // The main program: start-up, the frame loop, the pause and the exit screen.
+#include <map>
+
 #include "fixture.hpp"
 #include "outputs/text/console_output.hpp"
 #include "services/failure.hpp"
@@ -22,21 +24,44 @@ struct CountingOutput final : outputs::Output {
 
 }  // namespace
 
-TEST_F(Machine, StartUpLeavesTheStateTheFrameLoopExpects) {
+// What start-up prepares, as the frames that follow show it: a blank graphics screen in the
+// default palette; 75 stars, 9 moving 3 pixels a frame, 19 moving 2 and 47 moving 1, each drawn in
+// its layer's colour where it was placed; the word mark's colours starting at 32 and stepping by one
+// at frame 15; no message before frame 200.
+TEST_F(Machine, StartUpPreparesWhatTheFirstFramesShow) {
     advert::start_up();
     EXPECT_EQ(display().mode, display::Mode::Graphics320x200);
     EXPECT_EQ(display().frame.palette, display::vga_default_palette());
-    EXPECT_EQ(state.frame, 0);
-    EXPECT_EQ(state.star_count, 75);
-    EXPECT_EQ(state.star_x.size(), 76u);
-    EXPECT_EQ(state.star_y.size(), 76u);
-    EXPECT_EQ(state.fast_speed, 3);
-    EXPECT_EQ(state.medium_speed, 2);
-    EXPECT_EQ(state.slow_speed, 1);
-    EXPECT_EQ(state.base_colour, 32);
-    EXPECT_EQ(state.colour_step, 1);
-    EXPECT_EQ(state.message, "");
     for (auto p : display().frame.pixels) ASSERT_EQ(p, 0) << "start-up draws nothing";
+
+    const std::vector<float> placed_x = state.star_x, placed_y = state.star_y;
+    advert::run_frame();
+    std::map<float, int> stars_by_speed;
+    for (std::size_t i = 1; i < placed_x.size(); ++i) {
+        const float speed = state.star_x[i] - placed_x[i];
+        ++stars_by_speed[speed];
+        const int colour = speed == 3 ? 15 : speed == 2 ? 7 : 8;
+        const int x = static_cast<int>(placed_x[i]), y = static_cast<int>(placed_y[i]);
+        // A star under the word mark or under a later star shows their colour instead.
+        bool covered = y >= 10 && y <= 55;
+        for (std::size_t j = i + 1; j < placed_x.size(); ++j) {
+            const float speed_j = state.star_x[j] - placed_x[j];  // erased at x - speed, drawn at x
+            covered = covered || (placed_y[j] == placed_y[i] &&
+                                  (placed_x[j] == placed_x[i] || placed_x[j] - speed_j == placed_x[i]));
+        }
+        if (!covered) EXPECT_EQ(display().pixel(x, y), colour) << "star " << i;
+    }
+    EXPECT_EQ(stars_by_speed, (std::map<float, int>{{1, 47}, {2, 19}, {3, 9}}));
+    EXPECT_EQ(display().pixel(219, 10), 32 + 2) << "the O of the name, offset 2, in frame 1";
+
+    for (int frame = 2; frame <= 15; ++frame) advert::run_frame();
+    EXPECT_EQ(display().pixel(219, 10), 33 + 2) << "one step up at frame 15";
+    // The message line (text row 20) holds no more than the stars on it.
+    int lit = 0, stars_on_line = 0;
+    for (int y = 152; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) lit += display().pixel(x, y) != 0;
+    for (std::size_t i = 1; i < state.star_y.size(); ++i) stars_on_line += state.star_y[i] >= 152 && state.star_y[i] < 160;
+    EXPECT_LE(lit, stars_on_line) << "no message before frame 200";
 }
 
 TEST_F(Machine, AKeyWaitingAtTheStartEndsTheLoopAfterExactlyOneFrame) {

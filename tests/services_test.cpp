@@ -1,8 +1,10 @@
 // The keyboard, clock and random services, the failure report, the console and the pacing.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "fixture.hpp"
+#include "services/clock.hpp"
 #include "services/failure.hpp"
 #include "services/display/keys.hpp"
 #include "machine/pacer.hpp"
@@ -36,10 +38,16 @@ TEST(RandomService, GivesTheSameSequenceOnEveryPlatform) {
 
 TEST_F(Machine, ClockReportsSecondsSinceMidnightWithHundredths) {
     EXPECT_EQ(Clock::seconds_since_midnight(), starlit_test::fixed_time);
-    machine::boot({});
-    const float now = Clock::seconds_since_midnight();
-    EXPECT_GE(now, 0.0f);
-    EXPECT_LT(now, 86400.0f);
+    const auto at = [](int h, int m, int s, int ms) {
+        std::tm local{};
+        local.tm_hour = h, local.tm_min = m, local.tm_sec = s;
+        return services::time_of_day(local, std::chrono::milliseconds(ms));
+    };
+    EXPECT_EQ(at(0, 0, 0, 0), 0.0f);
+    EXPECT_EQ(at(12, 34, 56, 250), 45296.25f);
+    EXPECT_EQ(at(12, 34, 56, 259), 45296.25f) << "hundredths are counted, not rounded";
+    EXPECT_EQ(at(0, 1, 0, 999), 60.99f);
+    EXPECT_EQ(at(23, 59, 59, 999), 86399.0f + 0.99f) << "the last reading of a day";
 }
 
 TEST_F(Machine, PollTakesOneKeyAtATimeAndLeavesTheRest) {
@@ -112,13 +120,35 @@ TEST(Pacer, KeepsAFixedScheduleAndRestartsOnlyWhenFarBehind) {
     EXPECT_EQ(Pacer::next(s, 70, suspended).frame, 1);
 }
 
+namespace {
+
+// A clock for the pacer that moves only when it sleeps or when the test says work took time.
+struct TestClock {
+    static inline machine::Pacer::Clock::time_point now{};
+    static machine::Pacer::Clock::time_point read() { return now; }
+    static void sleep_until(machine::Pacer::Clock::time_point t) {
+        if (t > now) now = t;
+    }
+};
+
+}  // namespace
+
+// At 500 frames a second, frames whose work takes 1.5 ms end every 2 ms on the schedule from the
+// first; after a frame that took 10 ms the next ones follow without waiting until the schedule is
+// caught up, and then keep to it: the lateness does not add up.
 TEST(Pacer, HoldsTheRateWithoutDrift) {
-    machine::Pacer pacer(500);
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i <= 50; ++i) pacer.wait();
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_GE(took, 0.099);  // 50 periods of 2 ms
-    EXPECT_LT(took, 0.5);
+    using std::chrono::microseconds;
+    TestClock::now = {};
+    const auto start = TestClock::now;
+    machine::Pacer pacer(500, &TestClock::sleep_until, &TestClock::read);
+    pacer.wait();
+    for (int frame = 1; frame <= 50; ++frame) {
+        const auto work_done = TestClock::now + microseconds(frame == 20 ? 10000 : 1500);
+        TestClock::now = work_done;
+        pacer.wait();
+        EXPECT_EQ(TestClock::now, std::max(work_done, start + microseconds(2000 * frame))) << "frame " << frame;
+    }
+    EXPECT_EQ(TestClock::now, start + microseconds(2000 * 50));
 }
 
 TEST_F(Machine, TheTextScreenGoesToTheConsoleByteForByte) {

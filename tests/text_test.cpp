@@ -122,29 +122,50 @@ TEST_F(Text, ModesKeepTheirColumnsUntilTheTextSizeChanges) {
 
 TEST_F(Text, OutOfRangeCallsAreIllegalFunctionCalls) {
     using services::Site;
+    const struct {
+        Screen::ScreenMode mode;  // the text mode here is the 80 by 25 screen
+        const char* call;
+        void (*f)();
+        Site site;
+    } cases[] = {
+        {Screen::ScreenMode::Graphics320x200, "row 0", [] { Screen::move_cursor(0, 1); }, Site::MoveCursorRow},
+        {Screen::ScreenMode::Graphics320x200, "row 26", [] { Screen::move_cursor(26, 1); }, Site::MoveCursorRow},
+        {Screen::ScreenMode::Graphics320x200, "column 0", [] { Screen::move_cursor(1, 0); }, Site::MoveCursorColumn},
+        {Screen::ScreenMode::Graphics320x200, "column 41", [] { Screen::move_cursor(1, 41); }, Site::MoveCursorColumn},
+        {Screen::ScreenMode::Graphics320x200, "column 0.5, which gives 0", [] { Screen::move_cursor(20, 0.5f); },
+         Site::MoveCursorColumn},
+        {Screen::ScreenMode::Graphics320x200, "colour 256", [] { Screen::set_colour(256); }, Site::SetColourForeground},
+        {Screen::ScreenMode::Graphics320x200, "colour -1", [] { Screen::set_colour(-1); }, Site::SetColourForeground},
+        {Screen::ScreenMode::Graphics320x200, "a background", [] { Screen::set_colour(7, 0); }, Site::SetColourBackground},
+        {Screen::ScreenMode::Graphics320x200, "80 columns", [] { Screen::set_text_size(80, 25); },
+         Site::SetTextSizeUnsupported},
+        {Screen::ScreenMode::Graphics320x200, "mode 9", [] { Screen::set_mode(static_cast<Screen::ScreenMode>(9)); },
+         Site::SetModeUnknown},
+        {Screen::ScreenMode::Text, "column 81", [] { Screen::move_cursor(1, 81); }, Site::MoveCursorColumn},
+        {Screen::ScreenMode::Text, "foreground 32", [] { Screen::set_colour(32, 0); }, Site::SetColourForeground},
+        {Screen::ScreenMode::Text, "background 16", [] { Screen::set_colour(3, 16); }, Site::SetColourBackground},
+        {Screen::ScreenMode::Text, "132 columns", [] { Screen::set_text_size(132, 25); }, Site::SetTextSizeUnsupported},
+        {Screen::ScreenMode::Text, "50 rows", [] { Screen::set_text_size(80, 50); }, Site::SetTextSizeUnsupported},
+    };
+    for (const auto& c : cases) {
+        Screen::set_mode(c.mode);
+        if (c.mode == Screen::ScreenMode::Text) Screen::set_text_size(80, 25);
+        EXPECT_EQ(failure_site(c.f), c.site) << c.call;
+    }
+}
+
+// The last row, column and colour of each mode are in range.
+TEST_F(Text, TheEndsOfTheRangesAreAccepted) {
     enter_graphics();
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(0, 1); }), Site::MoveCursorRow);
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(26, 1); }), Site::MoveCursorRow);
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(1, 0); }), Site::MoveCursorColumn);
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(1, 41); }), Site::MoveCursorColumn);
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(20, 0.5f); }), Site::MoveCursorColumn);  // 0.5 gives 0
-    EXPECT_EQ(failure_site([] { Screen::set_colour(256); }), Site::SetColourForeground);
-    EXPECT_EQ(failure_site([] { Screen::set_colour(-1); }), Site::SetColourForeground);
-    EXPECT_EQ(failure_site([] { Screen::set_colour(7, 0); }), Site::SetColourBackground);
-    EXPECT_EQ(failure_site([] { Screen::set_text_size(80, 25); }), Site::SetTextSizeUnsupported);
-    EXPECT_EQ(failure_site([] { Screen::set_mode(static_cast<Screen::ScreenMode>(9)); }), Site::SetModeUnknown);
     Screen::move_cursor(25, 40);
     Screen::set_colour(255);
-
     Screen::set_mode(Screen::ScreenMode::Text);
     Screen::set_text_size(80, 25);
     Screen::move_cursor(25, 80);
     Screen::set_colour(31, 15);
-    EXPECT_EQ(failure_site([] { Screen::move_cursor(1, 81); }), Site::MoveCursorColumn);
-    EXPECT_EQ(failure_site([] { Screen::set_colour(32, 0); }), Site::SetColourForeground);
-    EXPECT_EQ(failure_site([] { Screen::set_colour(3, 16); }), Site::SetColourBackground);
-    EXPECT_EQ(failure_site([] { Screen::set_text_size(132, 25); }), Site::SetTextSizeUnsupported);
-    EXPECT_EQ(failure_site([] { Screen::set_text_size(80, 50); }), Site::SetTextSizeUnsupported);
+    EXPECT_EQ(display().text.cursor_column, 80);
+    EXPECT_EQ(display().foreground, 31);
+    EXPECT_EQ(display().background, 15);
 }
 
 TEST_F(Text, TheGraphicsModeFailsWhenNoOutputCanShowIt) {

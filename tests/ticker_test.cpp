@@ -26,10 +26,12 @@ protected:
         const auto& d = display();
         return d.wrap_pending ? 41 - static_cast<int>(text.size()) : d.text.cursor_column - static_cast<int>(text.size());
     }
-    // Whether row 20 shows exactly `text` from `column` in colour 7, and index 0 elsewhere.
-    ::testing::AssertionResult row_20_shows(const std::string& text, int column) {
+    // Whether row 20 shows exactly `text` from `column` in colour 7, and index 0 elsewhere (or,
+    // with `rest_blank` false, whatever else is there).
+    ::testing::AssertionResult row_20_shows(const std::string& text, int column, bool rest_blank = true) {
         for (int c = 1; c <= 40; ++c) {
             const bool inside = c >= column && c < column + static_cast<int>(text.size());
+            if (!inside && !rest_blank) continue;
             const auto ch = inside ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]) : ' ';
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {
@@ -150,14 +152,7 @@ TEST_F(Ticker, TheMessageIsWholeAtTheEndOfEveryFrameWhateverTheStarsDid) {
         advert::run_frame();
         const std::string& m = state.message;
         const int column = m == "Lots of Online Games!" ? 10 : 8;
-        for (int c = column; c < column + static_cast<int>(m.size()); ++c) {
-            const auto ch = static_cast<std::uint8_t>(m[static_cast<std::size_t>(c - column)]);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    const bool set = display::font8x8_row(ch, y) & (0x80 >> x);
-                    ASSERT_EQ(display().pixel(8 * (c - 1) + x, 152 + y), set ? 7 : 0) << "frame " << state.frame;
-                }
-        }
+        ASSERT_TRUE(row_20_shows(m, column, false)) << "frame " << state.frame;
     }
 }
 

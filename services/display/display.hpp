@@ -74,8 +74,12 @@ struct Display {
     std::uint8_t pixel(int x, int y) const { return frame.pixel(x, y); }
 };
 
-// The display the services work on: one for the whole program.
-Display& current();
+// The display the services work on: one for the whole program. Every drawing call asks for it, so
+// it is inline; its first values are constants, so it exists before anything runs.
+inline Display& current() {
+    static constinit Display d;
+    return d;
+}
 
 // The VGA default 256-colour palette, loaded by every switch to the graphics mode.
 const std::array<Rgb6, 256>& vga_default_palette();

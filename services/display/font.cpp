@@ -4,7 +4,7 @@
 
 namespace display {
 
-std::uint8_t font8x8_row(std::uint8_t code, int row) {
+const std::array<std::uint8_t, 8>& font8x8_glyph(std::uint8_t code) {
     // The string art, turned once into the bytes the video ROM holds.
     static const auto rom = [] {
         std::array<std::array<std::uint8_t, 8>, 256> bytes{};
@@ -19,7 +19,9 @@ std::uint8_t font8x8_row(std::uint8_t code, int row) {
         }
         return bytes;
     }();
-    return rom[code][static_cast<std::size_t>(row)];
+    return rom[code];
 }
+
+std::uint8_t font8x8_row(std::uint8_t code, int row) { return font8x8_glyph(code)[static_cast<std::size_t>(row)]; }
 
 }  // namespace display

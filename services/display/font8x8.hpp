@@ -15,5 +15,7 @@ extern const GlyphArt font8x8_art[256];
 
 // Row `row` (0 = top) of glyph `code` as a byte, bit 7 the leftmost pixel.
 std::uint8_t font8x8_row(std::uint8_t code, int row);
+// All eight rows of glyph `code`, top first.
+const std::array<std::uint8_t, 8>& font8x8_glyph(std::uint8_t code);
 
 }  // namespace display
