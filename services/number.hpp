@@ -1,7 +1,7 @@
 #pragma once
 // The advert's arithmetic: every value it keeps is a single-precision number, and where one
 // is passed on as an integer it is rounded the way the original runtime did it.
-#include <bit>
+
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE__)
@@ -46,9 +46,10 @@ inline std::int32_t to_int_or_indefinite(Number value) {
 inline constexpr std::uint32_t minus_two_to_the_31 = 0xCF000000;  // -2^31 as a single's bits
 
 // Called for every coordinate and colour of every drawing, so it stays inline.
+// (__builtin_bit_cast: std::bit_cast is missing from the web build's C++ library.)
 inline std::int32_t to_int(Number value) {
     const std::int32_t n = to_int_or_indefinite(value);
-    if (__builtin_expect(n == INT32_MIN, 0) && std::bit_cast<std::uint32_t>(value) != minus_two_to_the_31) overflow_failure();
+    if (__builtin_expect(n == INT32_MIN, 0) && __builtin_bit_cast(std::uint32_t, value) != minus_two_to_the_31) overflow_failure();
     return n;
 }
 

@@ -1,7 +1,6 @@
 // Screen: the video BIOS and the runtime's graphics statements, over the display model.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -248,7 +247,8 @@ constexpr auto spread_bits = [] {
     for (int bits = 0; bits < 256; ++bits) {
         std::array<std::uint8_t, 8> row{};
         for (int col = 0; col < 8; ++col) row[static_cast<std::size_t>(col)] = (bits & (0x80 >> col)) ? 0xFF : 0;
-        out[static_cast<std::size_t>(bits)] = std::bit_cast<std::uint64_t>(row);
+        // The builtin behind std::bit_cast, which the web build's C++ library lacks.
+        out[static_cast<std::size_t>(bits)] = __builtin_bit_cast(std::uint64_t, row);
     }
     return out;
 }();
