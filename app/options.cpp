@@ -157,6 +157,14 @@ struct OptionRow {
     std::function<std::string(std::string_view text, Options&)> read;
 };
 
+// The reader of a flag: it is on.
+auto turn_on(bool Options::*flag) {
+    return [flag](std::string_view, Options& o) {
+        o.*flag = true;
+        return std::string();
+    };
+}
+
 std::vector<OptionRow> option_table() {
     return {
         {"--display", alternatives(displays), "auto",
@@ -170,10 +178,7 @@ std::vector<OptionRow> option_table() {
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",
          [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.scale); }},
         {"--fullscreen", "", "", "fill the screen, letterboxed 4:3; Alt+Enter switches between window and full screen",
-         [](std::string_view, Options& o) {
-             o.fullscreen = true;
-             return std::string();
-         }},
+         turn_on(&Options::fullscreen)},
         {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
          [](std::string_view t, Options& o) { return read_rate(t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
@@ -190,10 +195,7 @@ std::vector<OptionRow> option_table() {
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
          [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
-         [](std::string_view, Options& o) {
-             o.record_exact = true;
-             return std::string();
-         }},
+         turn_on(&Options::record_exact)},
     };
 }
 

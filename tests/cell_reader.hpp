@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "services/display/cp437.hpp"
+
 namespace cells {
 
 struct Cell {
@@ -42,22 +44,9 @@ struct Screen {
 // Applies `bytes` to `screen`, the cursor starting at the top left.
 void read_into(Screen& screen, const std::string& bytes);
 
-inline void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 inline std::string Screen::text(int row) const {
     std::string out;
-    for (int c = 0; c < columns; ++c) append_utf8(out, at(c, row).character);
+    for (int c = 0; c < columns; ++c) display::append_utf8(out, at(c, row).character);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }

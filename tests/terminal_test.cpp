@@ -74,13 +74,13 @@ std::string plain_text(const cells::Screen& s, int row) {
     for (int c = 0; c < s.columns; ++c)
         if (s.at(c, row).character < 0x80 && s.at(c, row).character != U' ') last = c, first = first < 0 ? c : first;
     std::string out;
-    for (int c = first; first >= 0 && c <= last; ++c) cells::append_utf8(out, s.at(c, row).character);
+    for (int c = first; first >= 0 && c <= last; ++c) display::append_utf8(out, s.at(c, row).character);
     return out;
 }
 
 std::string utf8(char32_t c) {
     std::string out;
-    cells::append_utf8(out, c);
+    display::append_utf8(out, c);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "outputs/fit.hpp"
+#include "services/display/cp437.hpp"
 
 namespace outputs {
 
@@ -121,23 +122,6 @@ std::string CellScreen::colour(bool foreground, std::uint32_t c) {
     return std::string(foreground ? "38;5;" : "48;5;") + std::to_string(at->second);
 }
 
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
-
 std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
     const bool first = shown_.size() != cells.size();
     if (first) shown_.assign(cells.size(), Cell{});
@@ -162,7 +146,7 @@ std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cel
                 current_bg = cell.background;
             }
             if (!sgr.empty()) out += "\x1b[" + sgr + "m";
-            append_utf8(out, cell.character);
+            display::append_utf8(out, cell.character);
             cursor_row = term_row;
             cursor_col = term_col + 1;
         }
