@@ -65,16 +65,16 @@ docs-media: test-deps docs-terminal
 	./build/release/starlit-advert --display none --fps 0 --seed 1234.5 --frames $(STILL_FRAME) --screenshot build/frame.png >/dev/null
 	convert build/frame.png -filter point -resize '960x720!' docs/frame.png
 
-# Pictures of the advert in a text-only terminal (no pixel graphics), at 80x24, 120x40 and 160x50
+# Pictures of the advert in a text-only terminal (no pixel graphics), at 80x24, 120x40, 160x50 and 320x100
 # cells: the program run in a pseudo-terminal of that size until frame 240 (the first message on
 # its line), what it wrote captured and drawn cell by cell as a terminal draws the cells.
 docs-terminal: test-deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target starlit-advert starlit-cells-picture
-	for size in 80x24 120x40 160x50; do \
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target starlit-advert starlit-cells-picture
+	for size in 80x24 120x40 160x50 320x100; do \
 	  python3 tools/fake-terminal.py --size $$size --capture build/terminal-$$size.bytes -- \
-	    ./build/release/starlit-advert --display terminal --terminal-graphics auto --seed 1234.5 --frames 240 && \
-	  ./build/release/tests/starlit-cells-picture build/terminal-$$size.bytes $${size%x*} $${size#*x} build/terminal-$$size.ppm && \
+	    ./build/ci/starlit-advert --display terminal --terminal-graphics auto --seed 1234.5 --frames 240 && \
+	  ./build/ci/tests/starlit-cells-picture build/terminal-$$size.bytes $${size%x*} $${size#*x} build/terminal-$$size.ppm && \
 	  convert build/terminal-$$size.ppm docs/terminal-$$size.png || exit 1; \
 	done
 
