@@ -18,7 +18,8 @@ Pacer::Schedule Pacer::next(Schedule current, double frames_per_second, Clock::t
 }
 
 void Pacer::sleep_thread(Clock::time_point until) {
-    if (Clock::now() < until) std::this_thread::sleep_until(until);
+    // An unpaced frame reads no clock.
+    if (until != due_at_once && Clock::now() < until) std::this_thread::sleep_until(until);
 }
 
 void Pacer::wait(const std::function<bool()>& stop) {
