@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "advert/advert.hpp"
@@ -62,68 +63,67 @@ int help_width() {
     return 80;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    machine::open_standard_descriptors();
-    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
-    if (parsed.exit_status) {
-        std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
-        return *parsed.exit_status;
-    }
-    const app::Options& options = parsed.options;
-    // Files are opened before anything is shown, so that a name that cannot be written fails at once.
+// The files the options name, opened before anything is shown, so that a name that cannot be
+// written fails at once (status 2).
+struct Files {
     std::unique_ptr<outputs::ScreenshotOutput> screenshot;
+    std::unique_ptr<outputs::Recorder> recorder;
+};
+
+std::optional<Files> open_files(const app::Options& options) {
+    Files files;
     if (options.screenshot) {
-        screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
-        if (const auto& why = screenshot->error(); !why.empty()) {
+        files.screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
+        if (const auto& why = files.screenshot->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
-            return 2;
+            return std::nullopt;
         }
     }
-    std::unique_ptr<outputs::Recorder> recorder;
     if (options.record) {
         const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
-        recorder = outputs::make_recorder(*options.record, format,
-                                          outputs::record_size(format, options.record_scale, options.record_exact),
-                                          options.fps);
-        if (const auto& why = recorder->error(); !why.empty()) {
+        files.recorder = outputs::make_recorder(*options.record, format,
+                                                outputs::record_size(format, options.record_scale, options.record_exact),
+                                                options.fps);
+        if (const auto& why = files.recorder->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
-            return 2;
+            return std::nullopt;
         }
     }
+    return files;
+}
 
-    // auto with neither a window nor a terminal: say what would work, before anything starts.
-    std::string why_no_window;
-    const bool in_terminal = use_terminal(options, why_no_window);
-    if (options.display == app::DisplayChoice::Auto && in_terminal &&
-        !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
-        std::fprintf(stderr,
-                     "starlit-advert: no terminal is attached (standard input or output is not a terminal) and %s.\n"
-                     "Run it inside a terminal (--display terminal) or on a desktop (--display window), or use\n"
-                     "--display none to record it (--record FILE.gif) or take a screenshot without showing it.\n",
-                     why_no_window.c_str());
-        return 1;
+// Commits the files; one that cannot be finished turns a run that went well into status 1.
+int finish_files(Files& files, int status) {
+    if (files.screenshot) {
+        if (const auto why = files.screenshot->finish(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
+            if (status == 0) status = 1;
+        }
     }
+    if (files.recorder) {
+        if (const auto why = files.recorder->finish(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
 
-    machine::install_end_signals();
-    const bool terminal = ::isatty(STDOUT_FILENO);
-    const char* no_colour = std::getenv("NO_COLOR");
-    std::FILE* text_out = stdout;
-    if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
-    outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
+// auto with neither a window nor a terminal: says what would work, before anything starts.
+bool nothing_can_show(const app::Options& options, bool in_terminal, const std::string& why_no_window) {
+    if (options.display != app::DisplayChoice::Auto || !in_terminal || (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+        return false;
+    }
+    std::fprintf(stderr,
+                 "starlit-advert: no terminal is attached (standard input or output is not a terminal) and %s.\n"
+                 "Run it inside a terminal (--display terminal) or on a desktop (--display window), or use\n"
+                 "--display none to record it (--record FILE.gif) or take a screenshot without showing it.\n",
+                 why_no_window.c_str());
+    return true;
+}
 
-    auto shows = make_output(options, in_terminal);
-    machine::Settings settings;
-    settings.shows = shows.get();
-    if (screenshot) settings.watchers.push_back(screenshot.get());
-    if (recorder) settings.watchers.push_back(recorder.get());
-    settings.watchers.push_back(&console);
-    settings.frames_per_second = options.fps;
-    settings.key_after_frame = options.frames;
-    if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
-    machine::boot(settings);
-
+// Runs the advert on the booted machine: 0 when it ends, 1 after a failure report.
+int run_advert(bool in_terminal) {
     int status = 0;
     try {
         advert::main_program();
@@ -136,18 +136,42 @@ int main(int argc, char** argv) {
         status = 1;  // a failure is not reported as success
     }
     machine::close_outputs();
-
-    if (screenshot) {
-        if (const auto why = screenshot->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
-            if (status == 0) status = 1;
-        }
-    }
-    if (recorder) {
-        if (const auto why = recorder->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
-            if (status == 0) status = 1;
-        }
-    }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    machine::open_standard_descriptors();
+    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
+    if (parsed.exit_status) {
+        std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
+        return *parsed.exit_status;
+    }
+    const app::Options& options = parsed.options;
+    auto files = open_files(options);
+    if (!files) return 2;
+    std::string why_no_window;
+    const bool in_terminal = use_terminal(options, why_no_window);
+    if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
+
+    machine::install_end_signals();
+    const bool terminal = ::isatty(STDOUT_FILENO);
+    const char* no_colour = std::getenv("NO_COLOR");
+    std::FILE* text_out = stdout;
+    if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
+    outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
+
+    auto shows = make_output(options, in_terminal);
+    machine::Settings settings;
+    settings.shows = shows.get();
+    if (files->screenshot) settings.watchers.push_back(files->screenshot.get());
+    if (files->recorder) settings.watchers.push_back(files->recorder.get());
+    settings.watchers.push_back(&console);
+    settings.frames_per_second = options.fps;
+    settings.key_after_frame = options.frames;
+    if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
+    machine::boot(settings);
+
+    return finish_files(*files, run_advert(in_terminal));
 }
