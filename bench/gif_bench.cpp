@@ -101,9 +101,8 @@ void BM_RecordGif(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Video at its default size, 960x720: argument 0 for MP4 (H.264), 1 for WebM (VP9).
-void BM_RecordVideo(benchmark::State& state) {
-    const bool mp4 = state.range(0) == 0;
+// Video at its default size, 960x720: MP4 (H.264) or WebM (VP9).
+void BM_RecordVideo(benchmark::State& state, bool mp4) {
     const auto path = scratch(mp4 ? "-recorded.mp4" : "-recorded.webm");
     const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Mp4, std::nullopt, false);
     constexpr long long count = 140;  // two seconds
@@ -117,6 +116,7 @@ void BM_RecordVideo(benchmark::State& state) {
     state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_RecordVideo)->ArgName("webm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordVideo, mp4, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordVideo, webm, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
