@@ -5,11 +5,9 @@
 // they are.
 #include <string>
 
-namespace outputs {
+#include "outputs/terminal_writes.hpp"
 
-// Writes `size` bytes to `fd`, waiting for the terminal to take them at most `ms` milliseconds in
-// all. Returns whether all went. Safe in a signal handler.
-bool write_within(int fd, const char* bytes, std::size_t size, int ms);
+namespace outputs {
 
 class TerminalLink {
 public:

@@ -1,12 +1,8 @@
 #include "outputs/text/console_output.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cerrno>
-
+#include "outputs/terminal_writes.hpp"
 #include "services/display/cp437.hpp"
 
 namespace outputs {
@@ -33,34 +29,18 @@ std::string sgr(const Cell& c) {
 }
 
 // Writes to the terminal behind `out`, waiting for it at most `ms` milliseconds: a terminal that
-// no longer reads (a stalled link) must not keep the program from ending. Through a descriptor of
-// its own, non-blocking, so that the shell's stays as it is. Returns whether all went.
+// no longer reads (a stalled link) must not keep the program from ending. Returns whether all went.
 bool write_to_terminal(std::FILE* out, const std::string& bytes, int ms) {
     std::fflush(out);
-    const char* name = ::ttyname(::fileno(out));
-    const int fd = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    const int fd = open_terminal_of(::fileno(out));
     if (fd < 0) {
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fflush(out);
         return true;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd ready{fd, POLLOUT, 0};
-        if (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    }
+    const bool all = write_within(fd, bytes.data(), bytes.size(), ms);
     ::close(fd);
-    return done == bytes.size();
+    return all;
 }
 
 }  // namespace
