@@ -1,6 +1,8 @@
 #pragma once
 // The ranges of the options that both the command line and the web page's address take.
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace app {
 
@@ -14,5 +16,9 @@ static_assert(std::chrono::duration<double>(std::chrono::steady_clock::duration:
 inline constexpr bool fps_allowed(double fps) { return fps == 0 || (fps >= slowest_fps && fps <= max_fps); }
 
 inline constexpr long long max_frames = 1LL << 40;
+
+// The seed stands for the time of day, which the advert keeps in single precision; written so
+// that NaN is refused too.
+inline bool seed_allowed(double seed) { return std::fabs(seed) <= std::numeric_limits<float>::max(); }
 
 }  // namespace app

@@ -7,9 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -102,10 +100,9 @@ std::string read_rate(std::string_view text, double& out) {
     return {};
 }
 
-// The seed stands for the time of day, which the advert keeps in single precision.
 std::string read_seed(std::string_view text, std::optional<double>& out) {
     const auto value = decimal<double>(text);
-    if (!value || !(std::fabs(*value) <= std::numeric_limits<float>::max())) {
+    if (!value || !seed_allowed(*value)) {
         return "expected a number from -3.4e38 to 3.4e38, such as 1234.5";
     }
     out = *value;

@@ -35,7 +35,7 @@ WebOptions web_options(const QueryValue& value) {
         else o.ignored.push_back("fps=" + *text);
     }
     if (const auto text = value("seed")) {
-        if (const auto seed = number(*text)) o.seed = *seed;
+        if (const auto seed = number(*text); seed && seed_allowed(*seed)) o.seed = *seed;
         else o.ignored.push_back("seed=" + *text);
     }
     if (const auto text = value("frames")) {

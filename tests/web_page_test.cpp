@@ -85,7 +85,7 @@ TEST(WebOptions, IgnoreInvalidValuesWithOneMessage) {
     const std::map<std::string, std::string> invalid[] = {
         {{"fps", "abc"}}, {{"fps", "-1"}}, {{"fps", "100001"}}, {{"fps", ""}}, {{"fps", "70 "}},
         {{"fps", "inf"}}, {{"frames", "-1"}}, {{"frames", "0"}}, {{"frames", "1.5"}}, {{"frames", "2e3"}},
-        {{"frames", "99999999999999999999"}}, {{"seed", "nan"}}, {{"seed", " 1"}}, {{"seed", "1x"}},
+        {{"frames", "99999999999999999999"}}, {{"seed", "nan"}}, {{"seed", "1e39"}}, {{"seed", " 1"}}, {{"seed", "1x"}},
     };
     for (const auto& query : invalid) {
         const auto o = options_of(query);
