@@ -100,13 +100,17 @@ bool AtomicFile::open_in_place(int flags) {
         return false;
     }
     if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    in_place_ = take_stream(fd);
+    return in_place_;
+}
+
+bool AtomicFile::take_stream(int fd) {
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         error_ = cannot_write(target_, errno);
         ::close(fd);
         return false;
     }
-    in_place_ = true;
     return true;
 }
 
@@ -151,12 +155,7 @@ bool AtomicFile::open_temporary(const std::string& name, int keep_mode) {
         keep_mode = static_cast<int>(0666 & ~mask);
     }
     ::fchmod(fd, static_cast<mode_t>(keep_mode));
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        error_ = cannot_write(target_, errno);
-        ::close(fd);
-        return false;
-    }
+    if (!take_stream(fd)) return false;
     target_real_ = name;
     return true;
 }

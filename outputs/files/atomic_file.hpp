@@ -35,6 +35,8 @@ public:
 
 private:
     bool open_in_place(int flags);
+    // Writes through `fd` from now on; false, with the error said and `fd` closed, when it cannot.
+    bool take_stream(int fd);
     bool open_temporary(const std::string& name, int keep_mode);
 
     std::string target_, target_real_, temporary_, error_;  // target_real_: the file a link names
