@@ -58,6 +58,13 @@ ended_like_a_key "windowclose"
 check "windowclose: nothing on standard error" test ! -s "$tmp/err"
 cat "$tmp/err"
 
+# Alt+Enter in the window, and what its size is then: alt_enter NAME GEOMETRY.
+alt_enter() {
+    xdotool key --window "$window" alt+Return
+    sleep 0.5
+    check "$1" test "$(geometry)" = "$2"
+}
+
 # Full screen with no window manager: the window covers the screen and the picture is
 # letterboxed across it (1280x960 in 1280x1024: a black band of 32 rows above and below).
 start_advert --fullscreen --frames 1400 --fps 140
@@ -70,12 +77,8 @@ check "fullscreen: black below the picture" test "$(band 1280x32+0+992)" = 0
 check "fullscreen: the picture reaches the right quarter" test "$(band 320x960+960+32)" != 0
 check "fullscreen: the picture reaches the bottom quarter" test "$(band 1280x240+0+752)" != 0
 # Alt+Enter: back to the window, and to full screen again; the advert goes on.
-xdotool key --window "$window" alt+Return
-sleep 0.5
-check "Alt+Enter: a window of 960x720" test "$(geometry)" = 960x720
-xdotool key --window "$window" alt+Return
-sleep 0.5
-check "Alt+Enter again: full screen" test "$(geometry)" = 1280x1024
+alt_enter "Alt+Enter: a window of 960x720" 960x720
+alt_enter "Alt+Enter again: full screen" 1280x1024
 check "Alt+Enter does not end the advert" kill -0 $advert
 xdotool key --window "$window" q 2>/dev/null
 ended_like_a_key "fullscreen"
@@ -114,12 +117,8 @@ check "window manager, scale 4: the frame within the screen" \
     test $((x - left)) -ge 0 -a $((y - top)) -ge 0 -a $((x + 960 + right)) -le 1280 -a $((y + 720 + bottom)) -le 980
 check "window manager, scale 4: says what it uses" grep -q 'using --scale 3$' "$tmp/err"
 # Full screen through the window manager, and back with Alt+Enter.
-xdotool key --window "$window" alt+Return
-sleep 0.5
-check "window manager, Alt+Enter: full screen" test "$(geometry)" = 1280x980
-xdotool key --window "$window" alt+Return
-sleep 0.5
-check "window manager, Alt+Enter again: the window" test "$(geometry)" = 960x720
+alt_enter "window manager, Alt+Enter: full screen" 1280x980
+alt_enter "window manager, Alt+Enter again: the window" 960x720
 xdotool key --window "$window" q 2>/dev/null
 ended_like_a_key "window manager"
 
