@@ -93,23 +93,21 @@ check "unwritable recording: status 2" test $? -eq 2
 check "unwritable recording: says why" grep -q '^starlit-advert: --record: cannot write /proc/advert.gif' "$tmp/err9"
 check "unwritable recording: nothing shown" test ! -s "$tmp/out9"
 
-# SIGTERM ends the animation as a key does: the exit screen, status 0.
-"$bin" --display none >"$tmp/out6" 2>&1 </dev/null &
-pid=$!
-sleep 0.5
-kill -TERM $pid
-wait $pid
-check "SIGTERM: status 0" test $? -eq 0
-check "SIGTERM: exit screen" cmp -s "$tmp/out6" "$tmp/expected"
-
+# SIGTERM ends the animation as a key does: the exit screen, status 0 (not the timeout's 124).
+# ends_on_sigterm NAME OPTIONS...
+ends_on_sigterm() {
+    local name=$1; shift
+    timeout 10 "$bin" --display none "$@" >"$tmp/out-term" 2>&1 </dev/null &
+    local pid=$!
+    sleep 0.5
+    kill -TERM $pid
+    wait $pid
+    check "$name: status 0" test $? -eq 0
+    check "$name: exit screen" cmp -s "$tmp/out-term" "$tmp/expected"
+}
+ends_on_sigterm "SIGTERM"
 # A long frame interval does not hold up the ending signals: the sleep ends at once.
-timeout 10 "$bin" --display none --fps 0.001 --frames 3 >"$tmp/out10" 2>&1 </dev/null &
-pid=$!
-sleep 0.3
-kill -TERM $pid
-wait $pid
-check "SIGTERM during a long frame interval: status 0 (not the timeout's 124)" test $? -eq 0
-check "SIGTERM during a long frame interval: exit screen" cmp -s "$tmp/out10" "$tmp/expected"
+ends_on_sigterm "SIGTERM during a long frame interval" --fps 0.001 --frames 3
 
 # Standard output closed at start: no file takes its place, so the exit screen never lands in the
 # recording.
