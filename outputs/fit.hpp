@@ -2,6 +2,9 @@
 // Where the picture goes in an output's area: 4:3, as a VGA monitor showed the 320x200 mode, each
 // of whose pixels is 1.2 times as tall as it is wide.
 #include <algorithm>
+#include <vector>
+
+#include "services/display/picture.hpp"
 
 namespace outputs {
 
@@ -36,5 +39,20 @@ inline int source_pixel(int i, int size, int source) {
 inline int first_position(int s, int size, int source) {
     return static_cast<int>((static_cast<long long>(s) * size + source - 1) / source);
 }
+
+// The screen enlarged to `width` by `height` by that rule, worked out once for every position.
+struct PixelMap {
+    PixelMap(int width, int height) {
+        using display::screen_height;
+        using display::screen_width;
+        for (int x = 0; x < width; ++x) column_of.push_back(source_pixel(x, width, screen_width));
+        for (int y = 0; y < height; ++y) row_of.push_back(source_pixel(y, height, screen_height));
+        for (int c = 0; c <= screen_width; ++c) first_column.push_back(first_position(c, width, screen_width));
+        for (int r = 0; r <= screen_height; ++r) first_row.push_back(first_position(r, height, screen_height));
+    }
+    std::vector<int> column_of, row_of;        // for each column and row: its screen column, row
+    std::vector<int> first_column, first_row;  // for each screen column and row (and one past the
+                                               // last): the first column, row showing it
+};
 
 }  // namespace outputs

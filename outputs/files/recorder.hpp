@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "outputs/fit.hpp"
 #include "outputs/output.hpp"
 
 namespace outputs {
@@ -28,12 +29,9 @@ RecordSize record_size(RecordFormat format, std::optional<int> scale, bool exact
 
 // Which screen pixel each pixel of a recording of `size` shows: the window's nearest-neighbour
 // rule, so at 640x480 each pixel is two wide and the rows are repeated 3, 2, 3, 2, 2 times.
-struct Enlargement {
-    explicit Enlargement(RecordSize size);
+struct Enlargement : PixelMap {
+    explicit Enlargement(RecordSize s) : PixelMap(s.width, s.height), size(s) {}
     RecordSize size;
-    std::vector<int> column_of, row_of;    // for each recorded column and row: its screen column, row
-    std::vector<int> first_column, first_row;  // for each screen column and row (and one past the
-                                               // last): the first recorded column, row showing it
 };
 
 class Recorder : public Output {

@@ -147,22 +147,14 @@ struct WindowOutput::Impl {
     bool needs_redraw = true;                  // resized or exposed: draw everything
     int windowed_width = 0, windowed_height = 0;  // the size to go back to from full screen
     SDL_Rect picture{};                        // where the 4:3 picture lies in the window
-    std::vector<int> column_of;                // for each window column of the picture, its screen column
-    std::vector<int> row_of;                   // for each window row of the picture, its screen row
-    std::array<int, screen_width + 1> first_column{};  // window column where each screen column starts
-    std::array<int, screen_height + 1> first_row{};
+    PixelMap map{1, 1};                        // the screen's pixels at the picture's size
 
     bool attach_surface() {
         surface = SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
         picture = {fit.left, fit.top, fit.width, fit.height};
-        column_of.resize(static_cast<std::size_t>(picture.w));
-        row_of.resize(static_cast<std::size_t>(picture.h));
-        for (int x = 0; x < picture.w; ++x) column_of[static_cast<std::size_t>(x)] = source_pixel(x, picture.w, screen_width);
-        for (int y = 0; y < picture.h; ++y) row_of[static_cast<std::size_t>(y)] = source_pixel(y, picture.h, screen_height);
-        for (int c = 0; c <= screen_width; ++c) first_column[static_cast<std::size_t>(c)] = first_position(c, picture.w, screen_width);
-        for (int r = 0; r <= screen_height; ++r) first_row[static_cast<std::size_t>(r)] = first_position(r, picture.h, screen_height);
+        map = PixelMap(picture.w, picture.h);
         needs_redraw = true;
         return true;
     }
@@ -170,13 +162,14 @@ struct WindowOutput::Impl {
     // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
     // window rectangle painted.
     SDL_Rect paint(const Picture& frame, int left, int right, int top, int bottom) {
-        const int x0 = first_column[static_cast<std::size_t>(left)], x1 = first_column[static_cast<std::size_t>(right)];
-        const int y0 = first_row[static_cast<std::size_t>(top)], y1 = first_row[static_cast<std::size_t>(bottom)];
+        const int x0 = map.first_column[static_cast<std::size_t>(left)], x1 = map.first_column[static_cast<std::size_t>(right)];
+        const int y0 = map.first_row[static_cast<std::size_t>(top)], y1 = map.first_row[static_cast<std::size_t>(bottom)];
         auto* base = static_cast<std::uint8_t*>(surface->pixels);
         for (int y = y0; y < y1; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(base + (picture.y + y) * surface->pitch) + picture.x;
-            const std::uint8_t* src = frame.row(row_of[static_cast<std::size_t>(y)]);
-            for (int x = x0; x < x1; ++x) out[x] = colours[src[column_of[static_cast<std::size_t>(x)]]];
+            const std::uint8_t* src = frame.row(map.row_of[static_cast<std::size_t>(y)]);
+            const int* column_of = map.column_of.data();
+            for (int x = x0; x < x1; ++x) out[x] = colours[src[column_of[x]]];
         }
         return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
     }
