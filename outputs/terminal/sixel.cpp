@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "outputs/fit.hpp"
+
 namespace outputs {
 namespace {
 
@@ -31,9 +33,9 @@ std::string sixel_image(const display::Picture& frame, int width, int height) {
     int colours = 0;
     std::vector<unsigned char> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::vector<int> source_x(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) source_x[static_cast<std::size_t>(x)] = x * screen_width / width;
+    for (int x = 0; x < width; ++x) source_x[static_cast<std::size_t>(x)] = source_pixel(x, width, screen_width);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = frame.row(y * screen_height / height);
+        const std::uint8_t* row = frame.row(source_pixel(y, height, screen_height));
         unsigned char* out = &scaled[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
         for (int x = 0; x < width; ++x) {
             const std::uint8_t index = row[source_x[static_cast<std::size_t>(x)]];
