@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
-    std::FILE* text_out = stdout;
-    if (options.record && !terminal && standard_output_is(*options.record)) text_out = std::fopen("/dev/null", "w");
-    outputs::ConsoleOutput console(text_out ? text_out : stdout, {terminal, terminal && !(no_colour && *no_colour)});
+    // A recording into standard output gets no text screen in it: the console then shows nothing.
+    std::FILE* text_out = options.record && !terminal && standard_output_is(*options.record) ? nullptr : stdout;
+    outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);
     machine::Settings settings;

@@ -23,6 +23,7 @@ std::string render_text_screen(const TextScreen& text, ConsoleStyle style);
 // console that no longer takes text (a closed pipe) is left alone; it costs nothing else.
 class ConsoleOutput final : public Output {
 public:
+    // `out` null: shows nothing (a recording goes to standard output).
     ConsoleOutput(std::FILE* out, ConsoleStyle style) : out_(out), style_(style) {}
     std::string open() override { return {}; }
     Event present(const Picture&, KeyBuffer&) override { return Event::None; }
