@@ -80,7 +80,7 @@ docs-terminal: test-deps
 
 # Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
 font: test-deps
-	python3 tools/make-font.py > services/display/font8x8.cpp
+	python3 tools/make-font.py > display/font8x8.cpp
 
 deps:
 	@tools/install-deps

@@ -7,7 +7,7 @@
 #include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace {
 

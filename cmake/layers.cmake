@@ -34,5 +34,6 @@ function(starlit_layer target)
 endfunction()
 
 # What each layer may include, from the bottom up.
-set(STARLIT_DISPLAY_MODEL services/display/)
-set(STARLIT_OUTPUT_API outputs/output.hpp outputs/fit.hpp outputs/crash_signals.hpp outputs/terminal_writes.hpp ${STARLIT_DISPLAY_MODEL})
+set(STARLIT_DISPLAY_MODEL display/)
+set(STARLIT_KEYBOARD keyboard/)
+set(STARLIT_OUTPUT_API outputs/output.hpp outputs/fit.hpp outputs/crash_signals.hpp outputs/terminal_writes.hpp ${STARLIT_DISPLAY_MODEL} ${STARLIT_KEYBOARD})

@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "machine/pacer.hpp"
-#include "services/display/display.hpp"
-#include "services/display/picture.hpp"
+#include "display/display.hpp"
+#include "display/picture.hpp"
 
 namespace machine {
 namespace {
@@ -16,7 +16,7 @@ using display::Picture;
 
 struct Machine {
     Settings settings;
-    display::KeyBuffer keys;
+    keyboard::KeyBuffer keys;
     Pacer pacer;
     long long frames = 0;
     bool open = false;
@@ -83,7 +83,7 @@ void boot(Settings settings) {
     display::current() = display::Display{};
 }
 
-display::KeyBuffer& keyboard_buffer() { return machine().keys; }
+keyboard::KeyBuffer& keyboard_buffer() { return machine().keys; }
 
 long long frames_shown() { return machine().frames; }
 

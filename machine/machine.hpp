@@ -7,7 +7,7 @@
 
 #include "machine/pacer.hpp"
 #include "outputs/output.hpp"
-#include "services/display/keyboard_buffer.hpp"
+#include "keyboard/key_buffer.hpp"
 
 namespace machine {
 
@@ -36,7 +36,7 @@ Settings headless(outputs::Output* shows, float clock, std::vector<outputs::Outp
 // the state of a machine that has just booted.
 void boot(Settings settings);
 
-display::KeyBuffer& keyboard_buffer();
+keyboard::KeyBuffer& keyboard_buffer();
 
 // The number of frames shown since the machine booted.
 long long frames_shown();

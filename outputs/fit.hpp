@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace outputs {
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "services/display/display.hpp"
-#include "services/display/keyboard_buffer.hpp"
-#include "services/display/picture.hpp"
+#include "display/display.hpp"
+#include "keyboard/key_buffer.hpp"
+#include "display/picture.hpp"
 
 namespace outputs {
 
-using display::KeyBuffer;
+using keyboard::KeyBuffer;
 using display::Picture;
 using display::TextScreen;
 

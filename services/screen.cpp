@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "machine/machine.hpp"
-#include "services/display/display.hpp"
-#include "services/display/font8x8.hpp"
+#include "display/display.hpp"
+#include "display/font8x8.hpp"
 #include "services/failure.hpp"
 #include "services/services.hpp"
 

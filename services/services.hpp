@@ -1,7 +1,7 @@
 #pragma once
 // The services the advert calls: the display, the keyboard, the time of day and its random
 // numbers, each with the effect the DOS program relied on. They all work on the one display
-// model (services/display/display.hpp); a failure ends the program with the runtime's report.
+// model (display/display.hpp); a failure ends the program with the runtime's report.
 #include <string>
 
 #include "services/number.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/display/cp437.hpp"
+#include "display/cp437.hpp"
 
 namespace cells {
 

@@ -6,7 +6,7 @@
 #include "advert/advert.hpp"
 #include "headless.hpp"
 #include "machine/machine.hpp"
-#include "services/display/display.hpp"
+#include "display/display.hpp"
 #include "services/services.hpp"
 
 namespace starlit_test {

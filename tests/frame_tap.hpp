@@ -11,7 +11,7 @@ class FrameTap final : public outputs::Output {
 public:
     explicit FrameTap(std::set<long long> wanted) : wanted_(std::move(wanted)) {}
     std::string open() override { return {}; }
-    outputs::Event present(const display::Picture& picture, display::KeyBuffer&) override {
+    outputs::Event present(const display::Picture& picture, keyboard::KeyBuffer&) override {
         if (wanted_.count(++shown_)) frames_.insert_or_assign(shown_, display::StillPicture(picture));
         return outputs::Event::None;
     }
@@ -28,7 +28,7 @@ private:
 class FrameKeeper final : public outputs::Output {
 public:
     std::string open() override { return {}; }
-    outputs::Event present(const display::Picture& picture, display::KeyBuffer&) override {
+    outputs::Event present(const display::Picture& picture, keyboard::KeyBuffer&) override {
         frames.emplace_back(picture);
         return outputs::Event::None;
     }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/display/display.hpp"
-#include "services/display/font8x8.hpp"
-#include "services/display/picture.hpp"
+#include "display/display.hpp"
+#include "display/font8x8.hpp"
+#include "display/picture.hpp"
 
 using display::Rgb6;
 

@@ -13,7 +13,7 @@ namespace {
 // Counts the frames it is shown, like a display would.
 struct CountingOutput final : outputs::Output {
     std::string open() override { return {}; }
-    outputs::Event present(const display::Picture&, display::KeyBuffer&) override {
+    outputs::Event present(const display::Picture&, keyboard::KeyBuffer&) override {
         ++frames;
         return outputs::Event::None;
     }

@@ -6,7 +6,7 @@
 #include "fixture.hpp"
 #include "services/clock.hpp"
 #include "services/failure.hpp"
-#include "services/display/keys.hpp"
+#include "keyboard/keys.hpp"
 #include "machine/pacer.hpp"
 #include "outputs/text/console_output.hpp"
 
@@ -54,8 +54,8 @@ TEST_F(Machine, PollTakesOneKeyAtATimeAndLeavesTheRest) {
     auto& keys = machine::keyboard_buffer();
     EXPECT_EQ(Keyboard::poll(), "");
     keys.push("a");
-    keys.push(display::keys::extended(display::keys::F1));
-    keys.push(display::keys::none());  // Ctrl+Break: taken, no text
+    keys.push(keyboard::keys::extended(keyboard::keys::F1));
+    keys.push(keyboard::keys::none());  // Ctrl+Break: taken, no text
     EXPECT_EQ(Keyboard::poll(), "a");
     EXPECT_EQ(Keyboard::poll(), std::string("\0\x3B", 2));
     EXPECT_EQ(Keyboard::poll(), "");

@@ -25,7 +25,7 @@
 #include "outputs/terminal/sixel.hpp"
 #include "outputs/terminal/terminal_signals.hpp"
 #include "outputs/terminal/text_cells.hpp"
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 using Frame = display::StillPicture;
 

@@ -1,7 +1,7 @@
 // Text on both screens: the cursor, printing, colours, and the checks on their ranges.
 #include "fixture.hpp"
 #include "services/failure.hpp"
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST_F(Text, TheEndsOfTheRangesAreAccepted) {
 TEST_F(Text, TheGraphicsModeFailsWhenNoOutputCanShowIt) {
     struct NoGraphics final : outputs::Output {
         std::string open() override { return "no display here"; }
-        outputs::Event present(const display::Picture&, display::KeyBuffer&) override { return outputs::Event::None; }
+        outputs::Event present(const display::Picture&, keyboard::KeyBuffer&) override { return outputs::Event::None; }
         void close(const display::Picture&) override {}
     } none;
     machine::Settings settings;

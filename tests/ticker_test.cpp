@@ -3,7 +3,7 @@
 
 #include "fixture.hpp"
 #include "services/failure.hpp"
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 using advert::state;
 

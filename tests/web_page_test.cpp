@@ -7,11 +7,11 @@
 #include "app/web_options.hpp"
 #include "machine/pacer.hpp"
 #include "outputs/web/page_keys.hpp"
-#include "services/display/keys.hpp"
+#include "keyboard/keys.hpp"
 
 namespace {
 
-namespace keys = display::keys;
+namespace keys = keyboard::keys;
 using outputs::PageKey;
 
 struct KeyCase {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cell_reader.hpp"
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 namespace {
 

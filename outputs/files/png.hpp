@@ -3,7 +3,7 @@
 // that both the palette indices and the colours can be read back.
 #include <string>
 
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace outputs {
 

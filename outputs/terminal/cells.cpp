@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "outputs/fit.hpp"
-#include "services/display/cp437.hpp"
+#include "display/cp437.hpp"
 
 namespace outputs {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace outputs {
 

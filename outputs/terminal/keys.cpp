@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "services/display/cp437.hpp"
-#include "services/display/keys.hpp"
+#include "display/cp437.hpp"
+#include "keyboard/keys.hpp"
 
 namespace outputs {
 namespace {
 
-using namespace display::keys;
+using namespace keyboard::keys;
 
 // The longest escape sequence taken before it is given up as malformed.
 constexpr int max_sequence = 32;

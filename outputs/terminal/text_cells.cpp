@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 namespace outputs {
 namespace {

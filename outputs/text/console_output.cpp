@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "outputs/terminal_writes.hpp"
-#include "services/display/cp437.hpp"
+#include "display/cp437.hpp"
 
 namespace outputs {
 namespace {

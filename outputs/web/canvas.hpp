@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace outputs {
 

@@ -4,13 +4,13 @@
 #include <array>
 #include <string_view>
 
-#include "services/display/cp437.hpp"
-#include "services/display/keys.hpp"
+#include "display/cp437.hpp"
+#include "keyboard/keys.hpp"
 
 namespace outputs {
 namespace {
 
-namespace keys = display::keys;
+namespace keys = keyboard::keys;
 
 // The named keys that give the same text whatever the modifiers: Enter, Esc, Backspace, the
 // function keys and the cursor block (the keypad's too: without Num Lock the browser names its

@@ -7,7 +7,7 @@
 
 #include "outputs/web/canvas.hpp"
 #include "outputs/web/page_keys.hpp"
-#include "services/display/cp437.hpp"
+#include "display/cp437.hpp"
 
 // The page's side, in page_library.js.
 extern "C" {

@@ -11,8 +11,8 @@
 
 #include "outputs/fit.hpp"
 #include "outputs/window/x11_watch.hpp"
-#include "services/display/cp437.hpp"
-#include "services/display/keys.hpp"
+#include "display/cp437.hpp"
+#include "keyboard/keys.hpp"
 
 namespace outputs {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 using display::StillPicture;
-namespace keys = display::keys;
+namespace keys = keyboard::keys;
 
 // The keys that give the same text whatever the modifiers: Enter, Esc, Backspace, the function
 // keys and the cursor block.

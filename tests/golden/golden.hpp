@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "services/display/picture.hpp"
+#include "display/picture.hpp"
 
 namespace golden {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace display::keys {
+namespace keyboard::keys {
 
 // Scan codes of the extended keys.
 enum Scan : std::uint8_t {
@@ -31,4 +31,4 @@ inline std::string control_letter(char letter) {
 // Taken from the buffer but giving no text: Ctrl+Break and keys the BIOS does not know.
 inline std::string none() { return {}; }
 
-}  // namespace display::keys
+}  // namespace keyboard::keys

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "services/display/display.hpp"
+#include "display/display.hpp"
 
 namespace display {
 

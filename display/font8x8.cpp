@@ -4,7 +4,7 @@
 // The standard IBM PC/VGA 8x8 font: 256 glyphs of code page 437, eight rows each,
 // the leftmost character of a row being the glyph's leftmost pixel.
 
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 namespace display {
 

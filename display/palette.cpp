@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/display/display.hpp"
-#include "services/display/picture.hpp"
+#include "display/display.hpp"
+#include "display/picture.hpp"
 
 namespace display {
 namespace {

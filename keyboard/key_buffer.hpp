@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-namespace display {
+namespace keyboard {
 
 // Like the BIOS ring it holds at most 15 keys; a key typed into a full buffer is lost.
 class KeyBuffer {
@@ -27,4 +27,4 @@ private:
     std::deque<std::string> keys_;
 };
 
-}  // namespace display
+}  // namespace keyboard

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "services/display/font8x8.hpp"
+#include "display/font8x8.hpp"
 
 namespace display {
 

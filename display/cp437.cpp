@@ -1,4 +1,4 @@
-#include "services/display/cp437.hpp"
+#include "display/cp437.hpp"
 
 namespace display {
 namespace {
