@@ -78,9 +78,10 @@ docs-terminal: test-deps
 	  convert build/terminal-$$size.ppm docs/terminal-$$size.png || exit 1; \
 	done
 
-# Regenerates the 8x8 font table from the VGA BIOS image of Debian's seabios package.
+# Regenerates the 8x8 and 8x16 font tables from the VGA BIOS image of Debian's seabios package.
 font: test-deps
 	python3 tools/make-font.py > display/font8x8.cpp
+	python3 tools/make-font.py --height 16 > display/font8x16.cpp
 
 deps:
 	@tools/install-deps

@@ -31,6 +31,13 @@ mergeInto(LibraryManager.library, {
     if (size > 0) stringToUTF8(v, value, size);
     return lengthBytesUTF8(v);
   },
+  // The text mode's font, 16 bytes a glyph, and the Unicode character of each code page 437 byte.
+  starlit_page_text_font: function (glyphs, unicode) {
+    Module.page.textFont(HEAPU8.slice(glyphs, glyphs + 256 * 16), HEAP32.slice(unicode >> 2, (unicode >> 2) + 256));
+  },
+  starlit_page_holds: function () {
+    return Module.page.holds() ? 1 : 0;
+  },
   starlit_page_ended: function () {
     Module.page.ended();
   },

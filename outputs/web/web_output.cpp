@@ -2,12 +2,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "outputs/web/canvas.hpp"
 #include "outputs/web/page_keys.hpp"
 #include "display/cp437.hpp"
+#include "display/font8x16.hpp"
 
 // The page's side, in page_library.js.
 extern "C" {
@@ -19,6 +21,8 @@ int starlit_page_take_key(char* key, int size);
 void starlit_page_clear_keys();
 int starlit_page_query_value(const char* name, char* value, int size);
 void starlit_page_ended();
+void starlit_page_text_font(const std::uint8_t* glyphs, const std::int32_t* unicode);
+int starlit_page_holds();
 }
 
 namespace outputs {
@@ -49,6 +53,19 @@ std::array<std::int32_t, 16> text_colours() {
 
 }  // namespace
 
+WebOutput::WebOutput() {
+    // The page draws the text screen itself (also the console's writes, which never pass here):
+    // it gets the text mode's font and code page 437 once.
+    std::array<std::uint8_t, 256 * 16> glyphs{};
+    std::array<std::int32_t, 256> unicode{};
+    for (int c = 0; c < 256; ++c) {
+        const auto& glyph = display::font8x16_glyph(static_cast<std::uint8_t>(c));
+        std::copy(glyph.begin(), glyph.end(), glyphs.begin() + c * 16);
+        unicode[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(display::cp437_to_unicode(static_cast<std::uint8_t>(c)));
+    }
+    starlit_page_text_font(glyphs.data(), unicode.data());
+}
+
 std::string WebOutput::open() {
     if (!starlit_page_open()) return "the browser cannot draw on the page's canvas";
     return {};
@@ -57,6 +74,9 @@ std::string WebOutput::open() {
 Event WebOutput::present(const Picture& picture, KeyBuffer& keys) {
     to_canvas_rgba(picture, rgba_);
     starlit_page_show_frame(rgba_.data());
+    // A visitor who asks for less motion sees one frame held still until a key or the page's
+    // play button.
+    while (starlit_page_holds()) emscripten_sleep(50);
     while (const auto key = take_page_key()) {
         if (auto text = key_text_of(*key)) keys.push(std::move(*text));
     }
@@ -65,14 +85,14 @@ Event WebOutput::present(const Picture& picture, KeyBuffer& keys) {
 
 void WebOutput::close(const Picture&) { starlit_page_close_graphics(); }
 
-// Four numbers a cell, row by row, 80 to a row: the character as Unicode, the foreground and
-// background as 0xRRGGBB, and whether it blinks.
+// Four numbers a cell, row by row, 80 to a row: the character's code page 437 byte, the
+// foreground and background as 0xRRGGBB, and whether it blinks.
 void WebOutput::show_text(const TextScreen& text) {
     static const std::array<std::int32_t, 16> colours = text_colours();
     std::array<std::int32_t, max_text_columns * text_rows * 4> cells{};
     std::size_t at = 0;
     for (const display::Cell& c : text.cells) {
-        cells[at++] = static_cast<std::int32_t>(display::cp437_to_unicode(c.ch));
+        cells[at++] = c.ch;
         cells[at++] = colours[c.fg & 15];
         cells[at++] = colours[c.bg & 15];
         cells[at++] = (c.fg & 16) != 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The web output: the advert on a web page (the WebAssembly build). Each frame goes on the page's
-// canvas as RGBA; the page's keydowns and touches come as key texts; the text screen is shown as
-// text cells of the page in the VGA text colours, with the cursor. The page itself is
-// page.html; page_library.js is its side of the calls below.
+// canvas as RGBA; the page's keydowns and taps come as key texts; the text screen is drawn by the
+// page as the VGA's 80x25 text mode, in its 8x16 font and text colours, with the cursor. The
+// page itself is page.html; page_library.js is its side of the calls below.
 #include <array>
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@ namespace outputs {
 
 class WebOutput final : public Output {
 public:
+    WebOutput();
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
