@@ -12,4 +12,5 @@ source_dir=$1 work=$2 golden_rgba=$3
 mkdir -p "$work/golden"
 "$golden_rgba" "$work/golden" || exit 1
 NODE_PATH="$work/node_modules" timeout 600 node "$source_dir/tests/browser/browser_test.js" \
-    "$source_dir/build/web/starlit-advert.html" "$work/golden" "$source_dir/tests/golden/frames.txt"
+    "$source_dir/build/web/starlit-advert.html" "$work/golden" "$source_dir/tests/golden/frames.txt" \
+    "$source_dir/display/font8x16.cpp"

@@ -2,13 +2,17 @@
 // it with the exit screen in its colours, Shift, Ctrl and Alt alone do not, invalid values in the
 // address are ignored with one message, the screen fills the window at 4:3, a tap is a key, and a
 // failure report waits for a key on the page.
-//   node browser_test.js PAGE.html GOLDEN_RGBA_DIR GOLDEN_TABLE
+// The page as a guest on another site: an iframe takes the keyboard only when given it, browser
+// keys and swipes are the browser's, a 240x180 iframe keeps every stroke; the exit screen is the
+// text mode's pixels; less motion, the accessible tree, no request but the page, no WebAssembly,
+// and a Content-Security-Policy that blocks it.
+//   node browser_test.js PAGE.html GOLDEN_RGBA_DIR GOLDEN_TABLE FONT8X16.cpp
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
 const { launch, pageUrl } = require("./browser.js");
 
-const [pageFile, goldenDir, goldenTable] = process.argv.slice(2);
+const [pageFile, goldenDir, goldenTable, fontFile] = process.argv.slice(2);
 const seed = 1234.5;  // the golden frames' clock reading
 const width = 320, height = 200;
 
@@ -43,22 +47,18 @@ function firstDifference(got, want) {
   return null;
 }
 
-// The text screen as the page shows it: its rows, and the colours of the cells' runs.
+// The text screen as the page holds it: its rows and the cursor (advert.textScreen()).
 function textScreen(page) {
+  return page.evaluate(() => window.advert.textScreen());
+}
+
+// The canvas's pixels as the page drew them, with its size on the page.
+function canvasPixels(page) {
   return page.evaluate(() => {
-    const text = document.getElementById("text");
-    const style = (e) => { const s = getComputedStyle(e); return { text: e.textContent, color: s.color, background: s.backgroundColor }; };
-    const rows = text.textContent.split("\n");
-    const cursor = text.querySelector(".cursor");
-    let before = "";
-    for (const node of text.childNodes) { if (node === cursor) break; before += node.textContent; }
-    const lines = before.split("\n");
-    return {
-      shown: document.getElementById("screen").classList.contains("text") && text.offsetWidth > 0,
-      rows,
-      runs: Array.from(text.querySelectorAll("span")).filter((s) => s.textContent.trim()).map(style),
-      cursor: cursor ? { row: lines.length, column: lines[lines.length - 1].length + 1 } : null,
-    };
+    const canvas = document.getElementById("graphics"), r = canvas.getBoundingClientRect();
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, box: { left: r.left, top: r.top, width: r.width, height: r.height },
+             data: Array.from(data) };
   });
 }
 
@@ -77,6 +77,60 @@ async function goldenFrames(browser) {
           (await page.evaluate(() => window.advert.framesShown)) === frame);
   }
   await page.close();
+}
+
+// The VGA text mode's 8x16 font from its table's string art, 16 rows of 8 bits a glyph.
+function readFont() {
+  const rows = [...fs.readFileSync(fontFile, "utf8").matchAll(/"([ X]{8})"/g)].map((m) => parseInt(m[1].replace(/ /g, "0").replace(/X/g, "1"), 2));
+  check("the 8x16 font has 256 glyphs", rows.length === 256 * 16, String(rows.length));
+  return rows;
+}
+
+// The exit screen, pixel for pixel: 720x400, its first two rows the name and number in cyan
+// (0, 170, 170) in the font's glyphs with a blank ninth column, black elsewhere but for the
+// cursor, scan lines 13 and 14 of row 5 column 1 in that cell's grey, which blinks.
+async function textModePixels(page) {
+  const font = readFont();
+  const cyan = [0, 170, 170];
+  const lines = ["THE STARLIT COVE BBS", "   (723) 555-0117"];
+  const want = (x, y) => {
+    const row = Math.floor(y / 16), column = Math.floor(x / 9), line = y % 16, bit = x % 9;
+    const ch = row < 2 ? (lines[row][column] || " ").charCodeAt(0) : 32;
+    return bit < 8 && (font[ch * 16 + line] >> (7 - bit)) & 1;
+  };
+  const isCursor = (x, y) => y >= 4 * 16 + 13 && y <= 4 * 16 + 14 && x < 9;
+  let seenOn = false, seenOff = false, difference = null, size = null;
+  for (let tries = 0; tries < 40 && !(seenOn && seenOff) && !difference; ++tries) {
+    const shot = await canvasPixels(page);
+    size = shot;
+    if (shot.width !== 720 || shot.height !== 400) break;
+    let cursorLit = 0;
+    for (let y = 0; y < 400 && !difference; ++y) {
+      for (let x = 0; x < 720; ++x) {
+        const i = (y * 720 + x) * 4, got = shot.data.slice(i, i + 3);
+        const lit = got[0] === 0 && got[1] === 170 && got[2] === 170;
+        const black = got[0] === 0 && got[1] === 0 && got[2] === 0;
+        if (isCursor(x, y)) {
+          const grey = got[0] === 170 && got[1] === 170 && got[2] === 170;
+          cursorLit += grey;
+          if (!grey && !black) difference = "cursor pixel (" + x + ", " + y + ") is " + got;
+          continue;
+        }
+        if (want(x, y) ? !lit : !black) { difference = "pixel (" + x + ", " + y + ") is " + got + ", want " + (want(x, y) ? cyan : "black"); break; }
+      }
+    }
+    if (cursorLit === 18) seenOn = true;
+    else if (cursorLit === 0) seenOff = true;
+    else difference = difference || "the cursor half drawn: " + cursorLit + " pixels";
+    await page.waitForTimeout(40);
+  }
+  check("the exit screen is the text mode's 720x400 pixels", size && size.width === 720 && size.height === 400,
+        size && size.width + "x" + size.height);
+  check("its pixels are the 8x16 font's glyphs in cyan on black, a blank ninth column", difference === null, difference);
+  check("the cursor blinks under row 5, column 1", seenOn && seenOff, "on " + seenOn + ", off " + seenOff);
+  const box = size && size.box;
+  check("in the picture's 4:3 box", box && box.width === 960 && box.height === 720 && box.left === 160 && box.top === 0,
+        JSON.stringify(box));
 }
 
 async function keysAndExitScreen(browser) {
@@ -106,11 +160,9 @@ async function keysAndExitScreen(browser) {
         screen.rows[0].trimEnd() === "THE STARLIT COVE BBS" && screen.rows[1].trimEnd() === "   (723) 555-0117" &&
         screen.rows.slice(2).every((r) => r.trim() === ""), JSON.stringify(screen.rows.slice(0, 5)));
   check("the rows are 80 columns", screen.rows.every((r) => r.length === 80));
-  check("in cyan on black", screen.runs.length === 2 &&
-        screen.runs.every((r) => r.color === "rgb(0, 170, 170)" && r.background === "rgb(0, 0, 0)"),
-        JSON.stringify(screen.runs));
   check("the cursor is at row 5, column 1", screen.cursor && screen.cursor.row === 5 && screen.cursor.column === 1,
         JSON.stringify(screen.cursor));
+  await textModePixels(page);
   check("the last graphics frame is still there to read", (await lastFrame(page)) !== null);
   const shown = await page.evaluate(() => window.advert.framesShown);
   await page.waitForTimeout(100);
@@ -179,6 +231,293 @@ async function failureReport(browser) {
   await page.close();
 }
 
+// ---- The page on someone else's site ----
+// A site of our own over HTTP (playwright's routing, no server): the page, a host page that
+// embeds it, and each request seen. `policy` is a Content-Security-Policy header for the page.
+const site = "http://starlit.test/";
+async function hostSite(context, { policy = null, iframe = 'width="640" height="480"', query = "seed=1234.5" } = {}) {
+  const requests = [];
+  const pageHtml = fs.readFileSync(pageFile);
+  const host = '<!doctype html><html><head><meta charset="utf-8"><title>A board list</title></head>' +
+               '<body style="margin: 0"><p><input id="search" autofocus aria-label="search"></p>' +
+               '<iframe id="advert" src="starlit-advert.html?' + query + '" ' + iframe +
+               ' style="border: 0; display: block" title="The Starlit Cove BBS"></iframe>' +
+               '<div style="height: 3000px"></div></body></html>';
+  await context.route(site + "**", (route) => {
+    const url = new URL(route.request().url());
+    requests.push(url.pathname);
+    if (url.pathname === "/starlit-advert.html") {
+      return route.fulfill({ contentType: "text/html", body: pageHtml, headers: policy ? { "Content-Security-Policy": policy } : {} });
+    }
+    if (url.pathname === "/host.html") return route.fulfill({ contentType: "text/html", body: host });
+    return route.fulfill({ status: 404, body: "" });
+  });
+  return requests;
+}
+
+// The advert's frame in the host page, once it runs.
+async function advertFrame(page, frames = 10) {
+  const frame = page.frame({ url: /starlit-advert\.html/ });
+  await frame.waitForFunction((n) => window.advert && window.advert.framesShown >= n, frames, { timeout: 10000 });
+  return frame;
+}
+
+// Records in the advert's frame, after the page's own listener, whether each keydown was taken.
+function watchKeys(frame) {
+  return frame.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener("keydown", (e) => window.keysSeen.push({ key: e.key, taken: e.defaultPrevented }));
+  });
+}
+
+async function embeddedKeyboard(browser) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  await hostSite(context);
+  await page.goto(site + "host.html");
+  const frame = await advertFrame(page);
+  await watchKeys(frame);
+  check("embedded, the host's autofocused input keeps the keyboard",
+        await page.evaluate(() => document.activeElement.id) === "search");
+  const hint = await frame.evaluate(() => { const h = document.getElementById("hint"); return h.hidden ? null : h.textContent; });
+  check("the picture says to click for the keyboard", hint && /click/i.test(hint), String(hint));
+  await page.keyboard.type("files");
+  check("typing goes into the host's input", await page.evaluate(() => document.getElementById("search").value) === "files");
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press("PageDown");
+  await page.waitForFunction(() => window.scrollY > 0, null, { timeout: 5000 }).catch(() => {});
+  check("PageDown scrolls the host page", await page.evaluate(() => window.scrollY) > 0);
+  check("and the advert runs on", !(await frame.evaluate(() => window.advert.ended)));
+  await page.evaluate(() => window.scrollTo(0, 0));
+
+  // Tab from the input reaches the advert, which shows that it has the keyboard.
+  await page.focus("#search");
+  await page.keyboard.press("Tab");
+  const focus = await frame.evaluate(() => {
+    const s = document.getElementById("screen"), style = getComputedStyle(s);
+    return { id: document.activeElement.id, visible: s.matches(":focus-visible"), outline: style.outlineStyle + " " + style.outlineWidth,
+             hint: document.getElementById("hint").hidden };
+  });
+  check("Tab reaches the advert", focus.id === "screen", JSON.stringify(focus));
+  check("with a visible focus ring", focus.visible && !focus.outline.startsWith("none") && focus.outline !== "solid 0px",
+        JSON.stringify(focus));
+  check("the note goes once it has the keyboard", focus.hint, JSON.stringify(focus));
+  check("Tab was not a key for the advert yet", !(await frame.evaluate(() => window.advert.ended)));
+
+  // A click gives it the keyboard too; the browser's keys still pass.
+  await page.focus("#search");
+  await page.click("#advert", { position: { x: 320, y: 240 } });
+  check("a click gives the advert the keyboard", await frame.evaluate(() => document.activeElement.id) === "screen");
+  check("a click is no key", !(await frame.evaluate(() => window.advert.ended)));
+  const browserKeys = ["Control+Equal", "Control+Minus", "Control+0", "Control+1", "Control+9", "Control+Tab",
+                       "Control+PageDown", "Alt+ArrowLeft", "Meta+r", "AudioVolumeUp", "MediaPlayPause"];
+  for (const key of browserKeys) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  const passed = await frame.evaluate(() => window.keysSeen.filter((k) => !["Control", "Alt", "Meta"].includes(k.key)));
+  check("keys with Ctrl, Alt or Meta and media keys pass to the browser",
+        passed.length === browserKeys.length && passed.every((k) => !k.taken), JSON.stringify(passed));
+  check("and do not end the advert", !(await frame.evaluate(() => window.advert.ended)));
+  await page.keyboard.press("f");
+  await frame.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
+  const f = await frame.evaluate(() => window.keysSeen[window.keysSeen.length - 1]);
+  check("a key it needs is its own and ends it", f.key === "f" && f.taken, JSON.stringify(f));
+  await frame.evaluate(() => { window.keysSeen = []; });
+  for (const key of ["PageDown", "Space", "x", "Enter"]) await page.keyboard.press(key);
+  const after = await frame.evaluate(() => window.keysSeen);
+  check("after the end every key is the browser's", after.length === 4 && after.every((k) => !k.taken), JSON.stringify(after));
+  await context.close();
+}
+
+async function touch(browser) {
+  const context = await browser.newContext({ viewport: { width: 400, height: 700 }, hasTouch: true });
+  const page = await context.newPage();
+  await hostSite(context, { iframe: 'width="320" height="240"' });
+  await page.goto(site + "host.html");
+  const frame = await advertFrame(page);
+  const cdp = await context.newCDPSession(page);
+  const box = await page.locator("#advert").boundingBox();
+  // A finger moving up 150 pixels over the advert, as the touch screen reports it.
+  const swipe = async () => {
+    const x = Math.round(box.x + 160), y = Math.round(box.y + 200);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    for (let i = 1; i <= 10; ++i) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y - i * 15 }] });
+      await page.waitForTimeout(16);
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await page.waitForFunction(() => window.scrollY > 50, null, { timeout: 2000 }).catch(() => {});
+  };
+  check("the advert lets the browser pan and zoom",
+        (await frame.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction)) !== "none");
+  await swipe();
+  const scrolled = await page.evaluate(() => window.scrollY);
+  check("a swipe on the advert scrolls the host page", scrolled > 50, String(scrolled));
+  check("and does not end it", !(await frame.evaluate(() => window.advert.ended)));
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.touchscreen.tap(box.x + 160, box.y + 120);
+  await frame.waitForFunction(() => window.advert.ended, null, { timeout: 10000 }).catch(() => {});
+  check("a tap ends it", await frame.evaluate(() => window.advert.ended));
+  await swipe();
+  check("after the end a swipe still scrolls the host page", await page.evaluate(() => window.scrollY) > 50);
+  await context.close();
+}
+
+// In a 240x180 iframe (below one device pixel a pixel) every lit pixel of the picture shows
+// lit: the canvas has the iframe's 240x180 device pixels, and the number's strokes, one pixel
+// wide, are all there. Nearest neighbour at that size would lose some: the test knows which.
+async function smallSize(browser) {
+  const context = await browser.newContext({ viewport: { width: 400, height: 300 } });
+  const page = await context.newPage();
+  await hostSite(context, { iframe: 'width="240" height="180"' });
+  await page.goto(site + "host.html");
+  const frame = await advertFrame(page, 20);
+  const shot = await frame.evaluate(() => {
+    const canvas = document.getElementById("graphics"), r = canvas.getBoundingClientRect();
+    const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, cssWidth: r.width, cssHeight: r.height,
+             shown: Array.from(shown), frame: Array.from(window.advert.lastFrame()) };
+  });
+  check("the canvas has the iframe's 240x180 device pixels", shot.width === 240 && shot.height === 180 &&
+        shot.cssWidth === 240 && shot.cssHeight === 180, JSON.stringify([shot.width, shot.height, shot.cssWidth, shot.cssHeight]));
+  // The device pixel that covers source pixel s of `source` at `size`.
+  const cover = (s, size, source) => { let i = Math.floor(s * size / source); while (Math.floor((i + 1) * source / size) <= s) ++i; return i; };
+  const litAt = (data, width, x, y) => { const i = (y * width + x) * 4; return data[i] + data[i + 1] + data[i + 2] > 0; };
+  let strokes = 0, lost = [], nearestLost = 0;
+  // The word mark: the name's band and the number's, where every stroke is one pixel wide.
+  for (let y = 4; y < 60; ++y) {
+    for (let x = 30; x < 275; ++x) {
+      if (!litAt(shot.frame, 320, x, y)) continue;
+      ++strokes;
+      if (!litAt(shot.shown, 240, cover(x, 240, 320), cover(y, 180, 200))) lost.push([x, y]);
+    }
+  }
+  for (let y = 4; y < 60; ++y) for (let x = 30; x < 275; ++x) {
+    if (!litAt(shot.frame, 320, x, y)) continue;
+    const dx = cover(x, 240, 320), dy = cover(y, 180, 200);
+    const nx = Math.floor(dx * 320 / 240), ny = Math.floor(dy * 200 / 180);
+    if (!litAt(shot.frame, 320, nx, ny)) ++nearestLost;
+  }
+  check("the word mark has strokes to keep", strokes > 300, String(strokes));
+  check("every lit pixel of the name and number shows lit at 240x180", lost.length === 0, JSON.stringify(lost.slice(0, 10)));
+  check("(where nearest neighbour would lose some)", nearestLost > 0, String(nearestLost));
+  // At one device pixel or more a pixel: the picture itself, enlarged crisply by the browser.
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.evaluate(() => { const f = document.getElementById("advert"); f.width = 640; f.height = 480; });
+  await frame.waitForFunction(() => document.getElementById("graphics").width === 320, null, { timeout: 5000 }).catch(() => {});
+  const big = await frame.evaluate(() => { const c = document.getElementById("graphics"); return [c.width, c.height, getComputedStyle(c).imageRendering]; });
+  check("at 640x480 the canvas is the 320x200 picture, crisp", big[0] === 320 && big[1] === 200 && big[2] === "pixelated", JSON.stringify(big));
+  await page.screenshot({ path: path.join(path.dirname(goldenDir), "small-iframe.png"), clip: { x: 0, y: 0, width: 400, height: 300 } });
+  await context.close();
+}
+
+async function lessMotion(browser) {
+  const context = await browser.newContext({ reducedMotion: "reduce" });
+  const page = await context.newPage();
+  await page.goto(pageUrl(pageFile, { seed }));
+  const panel = await page.evaluate(() => {
+    const still = document.getElementById("still");
+    return { shown: !still.hidden && still.offsetHeight > 0, text: still.textContent, items: still.querySelectorAll("li").length };
+  });
+  check("with less motion the page shows the messages as text", panel.shown && panel.items === 17 &&
+        panel.text.includes("Lots of Online Games!") && panel.text.includes("CALL NOW!!!!!!!!!"), JSON.stringify(panel));
+  await page.waitForFunction(() => window.advert.framesShown >= 240, null, { timeout: 15000 });
+  const still = async () => page.evaluate(() => Array.from(document.getElementById("graphics").getContext("2d").getImageData(0, 0, 320, 200).data).join());
+  const first = await still();
+  await page.waitForTimeout(400);
+  check("and one still frame, the 240th, held", (await page.evaluate(() => window.advert.framesShown)) === 240 && (await still()) === first);
+  const frame = await lastFrame(page);
+  let logo = 0;
+  for (let y = 8; y < 58; ++y) for (let x = 64; x < 272; ++x) { const i = (y * 320 + x) * 4; if (frame[i + 2] < 100 && frame[i + 1] > 150) ++logo; }
+  check("with the logo in its bright colours", logo > 300, String(logo));
+  const play = page.getByRole("button", { name: "Play the advert" });
+  check("a button plays it", await play.isVisible());
+  await play.click();
+  await page.waitForFunction(() => window.advert.framesShown > 250, null, { timeout: 5000 }).catch(() => {});
+  check("the button plays it", (await page.evaluate(() => window.advert.framesShown)) > 250 &&
+        !(await page.evaluate(() => window.advert.ended)));
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
+  check("a key ends it then", true);
+  await context.close();
+}
+
+async function accessibleTree(browser) {
+  const page = await browser.newPage();
+  await page.goto(pageUrl(pageFile, { seed }));
+  await page.waitForFunction(() => window.advert.framesShown >= 5, null, { timeout: 10000 });
+  const running = await page.locator("body").ariaSnapshot();
+  check("the running picture is an image named with the board's name and number",
+        /img "The Starlit Cove BBS, \(723\) 555-0117/.test(running), running);
+  const live = await page.evaluate(() => document.getElementById("text").getAttribute("aria-live"));
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
+  const ended = await page.locator("body").ariaSnapshot();
+  check("after the end the tree has the exit screen's text", ended.includes("THE STARLIT COVE BBS") &&
+        ended.includes("(723) 555-0117") && ended.includes("ended"), ended);
+  check("and no picture asking for a key", !/- img/.test(ended) && !/any key/i.test(ended), ended);
+  check("announced as it changes", live === "polite", String(live));
+  await page.close();
+
+  const noScript = await browser.newContext({ javaScriptEnabled: false });
+  const still = await noScript.newPage();
+  await still.goto(pageUrl(pageFile));
+  const text = await still.evaluate(() => document.body.innerText);
+  check("without JavaScript the page gives the name, number and messages", text.includes("The Starlit Cove BBS") &&
+        text.includes("(723) 555-0117") && text.includes("Lots of Online Games!") && text.includes("CALL NOW!!!!!!!!!") &&
+        !text.includes("Content-Security-Policy"), text);
+  await noScript.close();
+}
+
+// Over HTTP, the page asks for nothing but itself; its icon is a data: URL drawn from its frame.
+async function networkAndPolicy(browser) {
+  const readme = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:";
+  const cases = [
+    { name: "with no policy", policy: null, runs: true },
+    { name: "under the README's policy", policy: readme, runs: true },
+    { name: "under a policy without 'wasm-unsafe-eval'", policy: "script-src 'unsafe-inline'", runs: false, says: /Content-Security-Policy/ },
+    { name: "under a policy without inline scripts", policy: "script-src 'none'", runs: false, says: /Content-Security-Policy/ },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    const requests = await hostSite(context, { policy: c.policy });
+    await page.goto(site + "starlit-advert.html?seed=1234.5");
+    if (c.runs) {
+      await page.waitForFunction(() => window.advert.framesShown >= 5, null, { timeout: 10000 }).catch(() => {});
+      check(c.name + " the advert runs", await page.evaluate(() => window.advert && window.advert.framesShown >= 5));
+      await page.keyboard.press("x");
+      await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 }).catch(() => {});
+      await page.waitForTimeout(200);
+      check(c.name + " it asks for nothing but the page", requests.length === 1 && requests[0] === "/starlit-advert.html",
+            JSON.stringify(requests));
+      const icon = await page.evaluate(() => document.querySelector("link[rel=icon]").href);
+      check(c.name + " its icon is drawn inside it", icon.startsWith("data:image/png;base64,"), icon.slice(0, 40));
+      check(c.name + " no error", errors.length === 0, JSON.stringify(errors));
+    } else {
+      await page.waitForFunction(() => { const s = document.getElementById("stopped"); return s && s.offsetHeight > 0; }, null,
+                                 { timeout: 10000 }).catch(() => {});
+      const said = await page.evaluate(() => { const s = document.getElementById("stopped"); return s.offsetHeight > 0 ? s.textContent : null; });
+      check(c.name + " the page says so on its screen", said && c.says.test(said) && said.includes("wasm-unsafe-eval"), String(said));
+    }
+    await context.close();
+  }
+
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.addInitScript(() => { delete window.WebAssembly; });
+  await page.goto(pageUrl(pageFile));
+  await page.waitForTimeout(300);
+  const said = await page.evaluate(() => { const s = document.getElementById("stopped"); return s.offsetHeight > 0 ? s.textContent : null; });
+  check("without WebAssembly one clear message", said && /WebAssembly/.test(said), String(said));
+  check("with the board's name and number", (await page.evaluate(() => document.body.innerText)).includes("(723) 555-0117"));
+  check("and no uncaught error", errors.length === 0, JSON.stringify(errors));
+  await context.close();
+}
+
 (async () => {
   const browser = await launch();
   try {
@@ -186,6 +525,12 @@ async function failureReport(browser) {
     await keysAndExitScreen(browser);
     await layoutFocusAndTouch(browser);
     await failureReport(browser);
+    await embeddedKeyboard(browser);
+    await touch(browser);
+    await smallSize(browser);
+    await lessMotion(browser);
+    await accessibleTree(browser);
+    await networkAndPolicy(browser);
   } catch (error) {
     check("the page answered", false, error.message);
   } finally {
