@@ -1,8 +1,15 @@
 // The web page's rules that need no browser: the key texts of its keydowns, its options from the
-// address, and the pacer's sleep that gives the browser its turn.
+// address, the pacer's sleep that gives the browser its turn, the text mode's font it draws the
+// exit screen in, and the board's words the page holds for visitors without the program.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "advert/advert.hpp"
+#include "display/font8x16.hpp"
+#include "display/font8x8.hpp"
 
 #include "app/web_options.hpp"
 #include "machine/pacer.hpp"
@@ -125,6 +132,55 @@ TEST(PageSleep, ThePacerSleepsEveryFrameEvenWhenNothingIsToWaitFor) {
             EXPECT_GE(sleeps, before + 1) << c.name << ", frame " << frame;
         }
     }
+}
+
+// The VGA ROM's 8x16 glyphs: an empty one, a letter, the full block and a line-drawing corner
+// reaching the right edge (which the ninth column repeats).
+TEST(TextModeFont, IsTheVgaRomsEightBySixteenFont) {
+    using Rows = std::array<std::uint8_t, 16>;
+    EXPECT_EQ(display::font8x16_glyph(0), Rows{});
+    EXPECT_EQ(display::font8x16_glyph('A'),
+              (Rows{0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}));
+    Rows full;
+    full.fill(0xFF);
+    EXPECT_EQ(display::font8x16_glyph(0xDB), full);
+    const Rows& corner = display::font8x16_glyph(0xDA);  // the top left corner of a box
+    EXPECT_EQ(corner[7] & 1, 1);
+    EXPECT_EQ(corner[0], 0);
+    // Not the 8x8 font stretched: the letters have their own shapes.
+    int different = 0;
+    for (int c = 'a'; c <= 'z'; ++c)
+        for (int r = 0; r < 8; ++r)
+            different += display::font8x16_glyph(static_cast<std::uint8_t>(c))[static_cast<std::size_t>(2 * r)] !=
+                         display::font8x8_row(static_cast<std::uint8_t>(c), r);
+    EXPECT_GT(different, 26);
+}
+
+// The page's one copy of the board's words (for visitors without JavaScript, and the still
+// frame's messages): the name, the number and every message of the ticker, in order.
+TEST(PageText, HasTheBoardsNameNumberAndMessages) {
+    std::ifstream file(std::string(STARLIT_GOLDEN_DIR) + "/../../outputs/web/page.html");
+    ASSERT_TRUE(file) << "outputs/web/page.html";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    const auto from = page.find("<noscript id=\"board\">"), to = page.find("</noscript>", from);
+    ASSERT_NE(from, std::string::npos);
+    const std::string board = page.substr(from, to - from);
+    EXPECT_NE(board.find("<h1>The Starlit Cove BBS</h1>"), std::string::npos);
+    EXPECT_NE(board.find(advert::board_phone), std::string::npos);
+    std::size_t at = 0;
+    const auto messages = advert::MessageList::items();
+    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {  // all but the sentinel
+        std::string item = messages[i];
+        for (std::size_t amp = item.find('&'); amp != std::string::npos; amp = item.find('&', amp + 1)) item.replace(amp, 1, "&amp;");
+        at = board.find("<li>" + item + "</li>", at);
+        EXPECT_NE(at, std::string::npos) << "message " << i + 1 << ": " << messages[i];
+        if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(board.find("<li>STOP</li>"), std::string::npos);
+    // The picture's name for screen readers has the name and number too.
+    EXPECT_NE(page.find("aria-label=\"The Starlit Cove BBS, " + advert::board_phone), std::string::npos);
 }
 
 }  // namespace
