@@ -18,7 +18,8 @@ struct PageKey {
 // empty text for a key the BIOS takes without a text (a character outside code page 437, a key
 // it does not know). Nothing for Shift, Ctrl, Alt and the lock keys alone, for dead keys (the
 // character they make comes with the next keydown), and for keys held with Meta, which belong
-// to the browser.
+// to the browser. The page itself leaves every key held with Ctrl, Alt or Meta (but AltGr typing
+// a character) and the media keys to the browser, and hands over only the rest.
 std::optional<std::string> key_text_of(const PageKey& key);
 
 }  // namespace outputs

@@ -24,10 +24,12 @@ mergeInto(LibraryManager.library, {
   starlit_page_clear_keys: function () {
     Module.page.clearKeys();
   },
-  // The value's length in UTF-8 (copied into `value` when it fits), or -1 when the name is not given.
+  // The value's length in UTF-8 (copied into `value` when it fits), or -1 when the name is not
+  // given. A name given more than once has its last value, as the command line's last option counts.
   starlit_page_query_value: function (name, value, size) {
-    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (v === null) return -1;
+    var all = new URLSearchParams(location.search).getAll(UTF8ToString(name));
+    if (all.length === 0) return -1;
+    var v = all[all.length - 1];
     if (size > 0) stringToUTF8(v, value, size);
     return lengthBytesUTF8(v);
   },

@@ -76,6 +76,12 @@ async function goldenFrames(browser) {
     check("frame " + frame + " was the last of " + frame + " frames shown",
           (await page.evaluate(() => window.advert.framesShown)) === frame);
   }
+  // A name given twice: the last value counts, as the command line's last option does.
+  await page.goto(pageUrl(pageFile) + "?seed=7&seed=" + seed + "&frames=1&fps=0");
+  await page.waitForFunction(() => window.advert.ended, null, { timeout: 60000 });
+  const first = fs.readFileSync(path.join(goldenDir, "frame-0001.rgba"));
+  const repeated = firstDifference(await lastFrame(page), first);
+  check("of a name given twice the last value counts", repeated === null, repeated);
   await page.close();
 }
 
