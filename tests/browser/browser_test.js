@@ -437,7 +437,11 @@ async function lessMotion(browser) {
   check("with the logo in its bright colours", logo > 300, String(logo));
   const play = page.getByRole("button", { name: "Play the advert" });
   check("a button plays it", await play.isVisible());
-  await play.click();
+  check("the page has the keyboard", await page.evaluate(() => document.activeElement.id) === "screen");
+  await page.keyboard.press("Tab");
+  check("Tab reaches the button and is no key", await page.evaluate(() => document.activeElement.id) === "play" &&
+        !(await page.evaluate(() => window.advert.ended)));
+  await page.keyboard.press("Enter");
   await page.waitForFunction(() => window.advert.framesShown > 250, null, { timeout: 5000 }).catch(() => {});
   check("the button plays it", (await page.evaluate(() => window.advert.framesShown)) > 250 &&
         !(await page.evaluate(() => window.advert.ended)));
