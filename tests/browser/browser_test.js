@@ -510,6 +510,7 @@ async function networkAndPolicy(browser) {
                                  { timeout: 10000 }).catch(() => {});
       const said = await page.evaluate(() => { const s = document.getElementById("stopped"); return s.offsetHeight > 0 ? s.textContent : null; });
       check(c.name + " the page says so on its screen", said && c.says.test(said) && said.includes("wasm-unsafe-eval"), String(said));
+      check(c.name + " with no uncaught error", errors.length === 0, JSON.stringify(errors));
     }
     await context.close();
   }
