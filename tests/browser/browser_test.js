@@ -414,6 +414,16 @@ async function smallSize(browser) {
   check("at 640x480 the canvas is the 320x200 picture, crisp", big[0] === 320 && big[1] === 200 && big[2] === "pixelated", JSON.stringify(big));
   await page.screenshot({ path: path.join(path.dirname(goldenDir), "small-iframe.png"), clip: { x: 0, y: 0, width: 400, height: 300 } });
   await context.close();
+
+  // The device's pixels count, not the page's: 200x150 at 1.5 device pixels a pixel is 300x225.
+  const dense = await browser.newContext({ viewport: { width: 200, height: 150 }, deviceScaleFactor: 1.5 });
+  const phone = await dense.newPage();
+  await phone.goto(pageUrl(pageFile, { seed }));
+  await phone.waitForFunction(() => window.advert.framesShown >= 2, null, { timeout: 10000 });
+  await phone.waitForFunction(() => document.getElementById("graphics").width === 300, null, { timeout: 2000 }).catch(() => {});
+  const size = await phone.evaluate(() => [document.getElementById("graphics").width, document.getElementById("graphics").height]);
+  check("at 1.5 device pixels a pixel the canvas has the device's 300x225", size[0] === 300 && size[1] === 225, JSON.stringify(size));
+  await dense.close();
 }
 
 async function lessMotion(browser) {
