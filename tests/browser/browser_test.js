@@ -187,7 +187,8 @@ async function layoutFocusAndTouch(browser) {
   const layout = () => page.evaluate(() => {
     const canvas = document.getElementById("graphics"), r = canvas.getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height, rendering: getComputedStyle(canvas).imageRendering,
-             around: getComputedStyle(document.body).backgroundColor, focused: document.activeElement.id };
+             around: getComputedStyle(document.body).backgroundColor, focused: document.activeElement.id,
+             ring: document.activeElement.matches(":focus-visible") };
   });
   const wide = await layout();
   check("in a wide window the screen is 4:3 at the window's height, in the middle",
@@ -195,6 +196,7 @@ async function layoutFocusAndTouch(browser) {
   check("its pixels are crisp, black around it", wide.rendering === "pixelated" && wide.around === "rgb(0, 0, 0)",
         JSON.stringify(wide));
   check("the page has the keyboard from the start", wide.focused === "screen", wide.focused);
+  check("with no focus ring, not having been reached by Tab", !wide.ring);
   await page.setViewportSize({ width: 600, height: 1000 });
   const tall = await layout();
   check("in a tall window it is 4:3 at the window's width, in the middle",
