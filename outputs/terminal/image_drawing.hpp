@@ -25,7 +25,6 @@ public:
     void place(const TerminalSize& size) override;
     std::string picture(const display::Picture& picture) override;
     std::string forget() override;
-    std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(33); }
     const ImagePlace& where() const { return place_; }
 
 protected:
