@@ -1,6 +1,7 @@
 // The terminal: keys decoded from bytes, the answers to the start-up query, the character
 // drawings (half blocks, braille, the message line as text), the pixel pictures, the signals.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sixel.h>
@@ -636,7 +637,22 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
-    EXPECT_EQ(png, outputs::indexed_png_bytes(f.view()));
+    // The PNG shows the frame's colours, pixel for pixel, from a palette of the two it uses.
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size())) << read.message;
+    EXPECT_EQ(read.width, 320u);
+    EXPECT_EQ(read.height, 200u);
+    EXPECT_EQ(read.colormap_entries, 2u);
+    read.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr)) << read.message;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const auto want = f.palette[f.index(x, y)];
+            const std::uint8_t* got = &rgb[static_cast<std::size_t>(3 * (y * 320 + x))];
+            ASSERT_EQ((std::array<int, 3>{got[0], got[1], got[2]}), (std::array<int, 3>{want.r, want.g, want.b})) << x << "," << y;
+        }
     outputs::Kitty k;
     EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
 }

@@ -57,7 +57,6 @@ std::uint8_t DotSampler::smaller(int dot_x, int dot_y) const {
     return best;
 }
 
-std::uint32_t rgb_of(display::Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 namespace {
 
@@ -213,8 +212,27 @@ std::string shortest_move(int from_row, int from_col, int row, int col) {
 }  // namespace
 
 std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
-    const bool first = shown_.size() != cells.size();
-    if (first) shown_.assign(cells.size(), Cell{~char32_t{0}, 0, 0});  // no look: every cell is sent
+    if (shown_.size() != cells.size()) shown_.assign(cells.size(), Cell{~char32_t{0}, 0, 0});  // no look: every cell is sent
+    changed_.clear();
+    for (std::size_t at = 0; at < cells.size(); ++at)
+        if (shown_[at] != look(cells[at])) changed_.push_back(at);
+    if (changed_.empty()) return {};
+    // Row by row, and colour by colour (each colour set once, the cursor going further): whichever
+    // is shorter. Both leave the terminal showing the same.
+    trial_ = shown_;
+    std::string by_rows = write_cells(l, cells, changed_, trial_);
+    auto key = [&](std::size_t at) {
+        const Cell c = look(cells[at]);
+        const std::uint64_t a = c.character == U' ' ? c.background : c.foreground, b = c.background;
+        return c.character == upper_half ? std::min(a, b) << 32 | std::max(a, b) : a << 32 | b;
+    };
+    std::stable_sort(changed_.begin(), changed_.end(), [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
+    std::string by_colours = write_cells(l, cells, changed_, shown_);
+    return by_colours.size() < by_rows.size() ? by_colours : by_rows;
+}
+
+std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>& cells, const std::vector<std::size_t>& order,
+                                    std::vector<Cell>& shown) {
     std::string out;
     std::uint32_t pen_fg = unknown, pen_bg = unknown;
     int cursor_row = 0, cursor_col = 0;  // 1-based where the terminal's cursor stands; 0: not known
@@ -257,33 +275,29 @@ std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cel
         std::size_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
             Form forms[2];
-            const int n = forms_of(shown_[i], forms);
+            const int n = forms_of(shown[i], forms);
             int cheapest = 1 << 30;
             for (int k = 0; k < n; ++k)
                 if (!sgr_bytes(forms[k])) cheapest = std::min(cheapest, utf8_length(forms[k].character));
             bytes += static_cast<std::size_t>(cheapest);
             if (bytes >= limit) return false;
         }
-        for (std::size_t i = from; i < to; ++i) write(shown_[i], true);
+        for (std::size_t i = from; i < to; ++i) write(shown[i], true);
         return true;
     };
-    for (int row = 0; row < l.rows; ++row) {
-        const std::size_t row_start = static_cast<std::size_t>(row * l.columns);
-        for (int col = 0; col < l.columns; ++col) {
-            const std::size_t at = row_start + static_cast<std::size_t>(col);
-            const Cell want = look(cells[at]);
-            if (shown_[at] == want) continue;
-            const int term_row = l.top + row, term_col = l.left + col;
-            if (term_row != cursor_row || term_col != cursor_col) {
-                const std::string move = shortest_move(cursor_row, cursor_col, term_row, term_col);
-                const bool gap = term_row == cursor_row && cursor_col > 0 && term_col > cursor_col && term_col - cursor_col <= 8;
-                if (!gap || !write_again(at - static_cast<std::size_t>(term_col - cursor_col), at, move.size())) out += move;
-            }
-            write(want, false);
-            shown_[at] = want;
-            cursor_row = term_row;
-            cursor_col = col + 1 < l.columns ? term_col + 1 : 0;
+    for (const std::size_t at : order) {
+        const Cell want = look(cells[at]);
+        const int row = static_cast<int>(at) / l.columns, col = static_cast<int>(at) % l.columns;
+        const int term_row = l.top + row, term_col = l.left + col;
+        if (term_row != cursor_row || term_col != cursor_col) {
+            const std::string move = shortest_move(cursor_row, cursor_col, term_row, term_col);
+            const bool gap = term_row == cursor_row && cursor_col > 0 && term_col > cursor_col && term_col - cursor_col <= 8;
+            if (!gap || !write_again(at - static_cast<std::size_t>(term_col - cursor_col), at, move.size())) out += move;
         }
+        write(want, false);
+        shown[at] = want;
+        cursor_row = term_row;
+        cursor_col = col + 1 < l.columns ? term_col + 1 : 0;
     }
     return out;
 }

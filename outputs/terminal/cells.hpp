@@ -52,7 +52,14 @@ private:
 };
 
 // 0xRRGGBB.
-std::uint32_t rgb_of(display::Rgb8 c);
+inline std::uint32_t rgb_of(display::Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
+// The palette of a picture as 0xRRGGBB.
+inline std::array<std::uint32_t, 256> rgb_palette(const display::Picture& picture) {
+    std::array<std::uint32_t, 256> rgb{};
+    for (std::size_t i = 0; i < 256; ++i) rgb[i] = rgb_of(picture.palette()[i]);
+    return rgb;
+}
 
 enum class ColourDepth { TrueColour, Palette256 };
 
@@ -83,9 +90,14 @@ public:
 
 private:
     const std::string& colour(bool foreground, std::uint32_t rgb);
+    // Writes the cells at `order` (indices into `cells`) one after the other, from where `shown`
+    // says the terminal stands, and keeps `shown` up to date.
+    std::string write_cells(const CellLayout& layout, const std::vector<Cell>& cells, const std::vector<std::size_t>& order,
+                            std::vector<Cell>& shown);
 
     ColourDepth depth_;
-    std::vector<Cell> shown_;
+    std::vector<Cell> shown_, trial_;
+    std::vector<std::size_t> changed_;  // this update's changed cells
     std::unordered_map<std::uint32_t, std::string> codes_;  // SGR parameters by colour, the foreground's with bit 24
 };
 
