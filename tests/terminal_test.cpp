@@ -319,6 +319,31 @@ std::pair<std::uint32_t, std::uint32_t> halves(const cells::Cell& c) {
     return {c.background, c.background};
 }
 
+// Whether `bytes` write only what the drawings draw: spaces, half and full blocks, braille,
+// printable ASCII, CR LF and CSI sequences; returns the first other character, or 0.
+char32_t stray_character(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
+            ++i;
+            continue;
+        }
+        char32_t ch = c;
+        std::size_t length = 1;
+        if (c >= 0xF0) ch = 0xFFFF, length = 4;
+        else if (c >= 0xE0 && i + 2 < bytes.size())
+            ch = static_cast<char32_t>((c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F)), length = 3;
+        else if (c >= 0x80) ch = 0xFFFF;
+        const bool fine = c == '\r' || c == '\n' || (ch >= 0x20 && ch < 0x7F) || ch == U'\u2580' || ch == U'\u2584' ||
+                          ch == U'\u2588' || (ch >= 0x2800 && ch <= 0x28FF);
+        if (!fine) return ch == 0 ? 0xFFFF : ch;
+        i += length;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The fewest bytes still show the same picture: a terminal that takes each frame's changes shows,
@@ -342,7 +367,9 @@ TEST(CellDrawings, ChangesDecodeToTheFrameDrawnWholeAndToItsPixels) {
                 changes->place(size);
                 cells::Screen screen(size.columns, size.rows);
                 for (std::size_t i = 0; i < frames.size(); ++i) {
-                    cells::read_into(screen, changes->picture(frames[i].view()));
+                    const std::string bytes = changes->picture(frames[i].view());
+                    ASSERT_EQ(stray_character(bytes), 0u) << at << ", frame " << i + 1;
+                    cells::read_into(screen, bytes);
                     if (i % 25 != 24) continue;
                     const auto whole = make();
                     whole->place(size);

@@ -127,6 +127,7 @@ namespace {
 
 constexpr char32_t upper_half = U'\u2580', lower_half = U'\u2584', full_block = U'\u2588';
 constexpr std::uint32_t unknown = ~0u;  // a pen colour not yet set: no colour is ever this
+constexpr char32_t not_shown = ~char32_t{0};  // a cell the terminal shows nothing known in
 
 // What a cell looks like, one way of writing each look: a space's foreground does not show, an
 // upper half block in one colour is a space in it.
@@ -175,7 +176,7 @@ void append_move(std::string& out, int n, char final_byte) {
 std::string shortest_move(int from_row, int from_col, int row, int col) {
     std::string best = "\x1b[";
     if (row != 1 || col != 1) best += std::to_string(row);
-    if (col != 1) best += ";" + std::to_string(col);
+    if (col != 1) best += ";", best += std::to_string(col);
     best += 'H';
     if (from_row <= 0) return best;
     auto across = [&](std::string move, int at) {  // `move` then along the row from column `at`
@@ -212,7 +213,7 @@ std::string shortest_move(int from_row, int from_col, int row, int col) {
 }  // namespace
 
 std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
-    if (shown_.size() != cells.size()) shown_.assign(cells.size(), Cell{~char32_t{0}, 0, 0});  // no look: every cell is sent
+    if (shown_.size() != cells.size()) shown_.assign(cells.size(), Cell{not_shown, 0, 0});  // every cell is sent
     changed_.clear();
     for (std::size_t at = 0; at < cells.size(); ++at)
         if (shown_[at] != look(cells[at])) changed_.push_back(at);
@@ -269,11 +270,13 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>
         display::append_utf8(out, f.character);
         return true;
     };
-    // The unchanged cells `from` to `to` (exclusive) of a row written again, when they need no new
-    // colour and take fewer than `limit` bytes; returns whether they were.
+    // The cells `from` to `to` (exclusive) of a row written again as the terminal shows them, when
+    // it shows them all, they need no new colour and take fewer than `limit` bytes; returns
+    // whether they were.
     auto write_again = [&](std::size_t from, std::size_t to, std::size_t limit) {
         std::size_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
+            if (shown[i].character == not_shown) return false;
             Form forms[2];
             const int n = forms_of(shown[i], forms);
             int cheapest = 1 << 30;
