@@ -42,12 +42,15 @@ DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout
         const display::Rgb8 c = picture.palette()[i];
         brightness_[i] = 299 * c.r + 587 * c.g + 114 * c.b;
     }
+    if (layout.exact) return;
+    for (int x = 0; x <= layout.dots_wide; ++x) first_x_.push_back(x * screen_width / layout.dots_wide);
+    for (int y = 0; y <= layout.dots_high; ++y) first_y_.push_back(y * screen_height / layout.dots_high);
 }
 
 std::uint8_t DotSampler::smaller(int dot_x, int dot_y) const {
-    const CellLayout& l = layout_;
-    const int x0 = dot_x * screen_width / l.dots_wide, x1 = std::max(x0 + 1, (dot_x + 1) * screen_width / l.dots_wide);
-    const int y0 = dot_y * screen_height / l.dots_high, y1 = std::max(y0 + 1, (dot_y + 1) * screen_height / l.dots_high);
+    const auto dx = static_cast<std::size_t>(dot_x), dy = static_cast<std::size_t>(dot_y);
+    const int x0 = first_x_[dx], x1 = std::max(x0 + 1, first_x_[dx + 1]);
+    const int y0 = first_y_[dy], y1 = std::max(y0 + 1, first_y_[dy + 1]);
     std::uint8_t best = picture_.index(x0, y0);
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* row = picture_.row(y);

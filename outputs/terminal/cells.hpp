@@ -49,6 +49,7 @@ private:
     const CellLayout& layout_;
     const PixelMap* enlarged_;
     std::array<int, 256> brightness_{};
+    std::vector<int> first_x_, first_y_;  // made smaller: each dot's first pixel column and row, and one past the last
 };
 
 // 0xRRGGBB.
