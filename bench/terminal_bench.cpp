@@ -1,70 +1,89 @@
-// What the terminal costs: the bytes written per frame and the time to make them, for the half
-// blocks and braille at a few terminal sizes, and per image for kitty and sixel.
+// What the terminal costs: for each drawing at 80x24, 120x40, 160x50 and 320x100 cells (of 8x16
+// pixels), the bytes a second it sends when it draws every frame (70 a second) and the CPU time a
+// frame takes, over the same stretch of the advert every time: frames 1 to 1,400 (20 s, the first
+// message on its line) of the benchmarks' fixed start, drawn one after the other as the terminal
+// output draws them, the first one whole.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "boot.hpp"
+#include "display/picture.hpp"
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"
-#include "display/picture.hpp"
 
 namespace {
 
-void boot() { bench::boot(250); }  // a message on the line
+constexpr int stretch = 1400;
+constexpr double frames_per_second = 70;
 
-// The display's picture as the machine hands it to the outputs (the palette never changes).
-display::Picture picture() {
-    static const display::Palette8 palette = display::to_8bit(display::vga_default_palette());
-    return {display::current().frame.pixels, palette};
+// Frames 1 to 1,400 as the machine hands them to the outputs, made once.
+const std::vector<display::StillPicture>& frames() {
+    static const std::vector<display::StillPicture> all = [] {
+        bench::boot();
+        std::vector<display::StillPicture> f;
+        f.reserve(stretch);
+        for (int i = 0; i < stretch; ++i) {
+            advert::run_frame();
+            const display::Frame& frame = display::current().frame;
+            const display::Palette8 palette = display::to_8bit(frame.palette);
+            f.emplace_back(display::Picture(frame.pixels, palette));
+        }
+        machine::close_outputs();
+        return f;
+    }();
+    return all;
 }
 
-// The bytes of each frame in a character drawing at a terminal size.
-template <typename Drawing>
-void measure_cells(benchmark::State& state) {
-    boot();
-    Drawing drawing(outputs::ColourDepth::TrueColour);
-    drawing.place({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
-    const double first = static_cast<double>(drawing.picture(picture()).size());
-    double bytes = 0;
+// Every frame of the stretch through `make`'s drawing at `columns` by `rows` cells of 8x16 pixels.
+template <typename Make>
+void measure(benchmark::State& state, Make make) {
+    const auto& all = frames();
+    const outputs::TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
+    double bytes = 0, first = 0;
     for (auto _ : state) {
-        advert::run_frame();
-        bytes += static_cast<double>(drawing.picture(picture()).size());
+        std::unique_ptr<outputs::Drawing> drawing = make();
+        drawing->place(size);
+        first = static_cast<double>(drawing->picture(all.front().view()).size());
+        bytes += first;
+        for (std::size_t i = 1; i < all.size(); ++i) bytes += static_cast<double>(drawing->picture(all[i].view()).size());
     }
-    state.counters["bytes_per_frame"] = benchmark::Counter(bytes / static_cast<double>(state.iterations()));
+    const double drawn = static_cast<double>(state.iterations()) * stretch;
+    state.counters["KB_per_s"] = bytes / drawn * frames_per_second / 1000;
     state.counters["bytes_first_frame"] = first;
-    machine::close_outputs();
+    state.counters["s_per_frame"] = benchmark::Counter(drawn, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TerminalBlocks(benchmark::State& state) { measure_cells<outputs::HalfBlocks>(state); }
-BENCHMARK(BM_TerminalBlocks)->Args({80, 24})->Args({160, 50})->Args({320, 100});
-
-void BM_TerminalBraille(benchmark::State& state) { measure_cells<outputs::Braille>(state); }
-BENCHMARK(BM_TerminalBraille)->Args({80, 24})->Args({160, 50});
-
-// One picture per frame of the running advert, and its average size.
-template <typename MakeImage>
-void measure_images(benchmark::State& state, MakeImage make_image) {
-    boot();
-    double bytes = 0;
-    for (auto _ : state) {
-        advert::run_frame();
-        bytes += static_cast<double>(make_image(picture()).size());
-    }
-    state.counters["bytes_per_image"] = bytes / static_cast<double>(state.iterations());
-    machine::close_outputs();
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({80, 24})->Args({120, 40})->Args({160, 50})->Args({320, 100});
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
 }
 
-void BM_TerminalKitty(benchmark::State& state) {
-    measure_images(state, [](const display::Picture& f) { return outputs::kitty_image(f, 100, 37); });
+template <typename Cells>
+std::unique_ptr<outputs::Drawing> cells(outputs::ColourDepth depth) {
+    return std::make_unique<Cells>(depth);
 }
-BENCHMARK(BM_TerminalKitty);
 
-// Sixel at 640x480 and at the largest size images are given (960x720, from 1280x880 pixels of cells up).
-void BM_TerminalSixel(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0)), height = width * 3 / 4;
-    measure_images(state, [&](const display::Picture& f) { return outputs::sixel_image(f, width, height); });
-}
-BENCHMARK(BM_TerminalSixel)->Arg(640)->Arg(960);
+void BM_TerminalBlocks(benchmark::State& state) { measure(state, [] { return cells<outputs::HalfBlocks>(outputs::ColourDepth::TrueColour); }); }
+BENCHMARK(BM_TerminalBlocks)->Apply(sizes);
+
+void BM_TerminalBraille(benchmark::State& state) { measure(state, [] { return cells<outputs::Braille>(outputs::ColourDepth::TrueColour); }); }
+BENCHMARK(BM_TerminalBraille)->Apply(sizes);
+
+// 256 colours, for terminals that do not say they take 24-bit colour.
+void BM_TerminalBlocks256(benchmark::State& state) { measure(state, [] { return cells<outputs::HalfBlocks>(outputs::ColourDepth::Palette256); }); }
+BENCHMARK(BM_TerminalBlocks256)->Args({160, 50})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_TerminalBraille256(benchmark::State& state) { measure(state, [] { return cells<outputs::Braille>(outputs::ColourDepth::Palette256); }); }
+BENCHMARK(BM_TerminalBraille256)->Args({160, 50})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_TerminalKitty(benchmark::State& state) { measure(state, [] { return std::make_unique<outputs::Kitty>(); }); }
+BENCHMARK(BM_TerminalKitty)->Apply(sizes);
+
+void BM_TerminalSixel(benchmark::State& state) { measure(state, [] { return std::make_unique<outputs::Sixel>(); }); }
+BENCHMARK(BM_TerminalSixel)->Apply(sizes);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // Reads what a program wrote to a terminal back into character cells, as far as the terminal
-// output uses it: cursor moves (CSI row;col H), colours (SGR 0, 38/48 with ;2;r;g;b or ;5;n),
+// output uses it: cursor moves (CSI row;col H, CSI n A/B/C/D, kept inside the screen as a terminal
+// keeps them), colours (SGR 0, 38/48 with ;2;r;g;b or ;5;n),
 // line ends, and UTF-8 characters. Other sequences are skipped. For the terminal tests and the
 // tool that draws captured terminal output as pictures.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,9 +79,18 @@ inline void read_into(Screen& s, const std::string& b) {
                 break;
             }
             const char final_byte = i < b.size() ? b[i++] : 0;
+            const int n = params[0] > 0 ? params[0] : 1;
             if (final_byte == 'H') {
                 row = (params.size() > 0 && params[0] > 0 ? params[0] : 1) - 1;
                 col = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
+            } else if (final_byte == 'A') {
+                row = std::max(0, row - n);
+            } else if (final_byte == 'B') {
+                row = std::min(s.rows - 1, row + n);
+            } else if (final_byte == 'C') {
+                col = std::min(s.columns - 1, col + n);
+            } else if (final_byte == 'D') {
+                col = std::max(0, std::min(col, s.columns - 1) - n);
             } else if (final_byte == 'm') {
                 for (std::size_t k = 0; k < params.size(); ++k) {
                     const int p = params[k] < 0 ? 0 : params[k];

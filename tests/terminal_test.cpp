@@ -1,6 +1,7 @@
 // The terminal: keys decoded from bytes, the answers to the start-up query, the character
 // drawings (half blocks, braille, the message line as text), the pixel pictures, the signals.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sixel.h>
@@ -26,6 +27,8 @@
 #include "outputs/terminal/terminal_signals.hpp"
 #include "outputs/terminal/text_cells.hpp"
 #include "display/font8x8.hpp"
+#include "headless.hpp"
+#include "outputs/fit.hpp"
 
 using Frame = display::StillPicture;
 
@@ -207,19 +210,24 @@ TEST(TerminalAnswers, MultiplexersAreKnownAndNotSentTheKittyQuery) {
     EXPECT_EQ(outputs::start_up_query(false), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c") << "DA1 last";
 }
 
-TEST(CellLayout, ExactWhereTheScreenFitsElse43OnTheCells) {
+TEST(CellLayout, EveryPixelWhereTheScreenFitsAnd43AsFarAsThatAllows) {
     const struct {
         outputs::TerminalSize size;
         int dots_x, dots_y;
         outputs::CellLayout expected;  // dots_x, dots_y, dots wide, high, columns, rows, left, top, exact
     } cases[] = {
         {{320, 100}, 1, 2, {1, 2, 320, 200, 320, 100, 1, 1, true}},
-        {{330, 110}, 1, 2, {1, 2, 320, 200, 320, 100, 6, 6, true}},
+        {{330, 110}, 1, 2, {1, 2, 320, 220, 320, 110, 6, 1, true}},
+        {{400, 150}, 1, 2, {1, 2, 400, 300, 400, 150, 1, 1, true}},  // 4:3, each pixel 1.25 dots
         {{319, 100}, 1, 2, {1, 2, 266, 200, 266, 100, 27, 1, false}},
         {{80, 24}, 1, 2, {1, 2, 64, 48, 64, 24, 9, 1, false}},
         {{160, 50}, 1, 2, {1, 2, 133, 100, 133, 50, 14, 1, false}},
+        // 160x50 cells of braille hold every pixel: 1.6:1 on cells twice as tall as wide.
         {{160, 50}, 2, 4, {2, 4, 320, 200, 160, 50, 1, 1, true}},
-        {{200, 60}, 2, 4, {2, 4, 320, 200, 160, 50, 21, 6, true}},
+        {{200, 60}, 2, 4, {2, 4, 320, 240, 160, 60, 21, 1, true}},   // 4:3, each pixel row 1.2 dots
+        {{320, 100}, 2, 4, {2, 4, 533, 400, 267, 100, 27, 1, true}},  // 4:3, enlarged
+        {{160, 50, 6, 13}, 2, 4, {2, 4, 320, 200, 160, 50, 1, 1, true}},
+        {{200, 50, 6, 13}, 2, 4, {2, 4, 320, 200, 160, 50, 21, 1, true}},  // taller cells: every pixel still
         {{80, 24}, 2, 4, {2, 4, 128, 96, 64, 24, 9, 1, false}},
         {{120, 40}, 2, 4, {2, 4, 213, 160, 107, 40, 7, 1, false}},
         // Cells the terminal says are 6x13 or 10x22 pixels, not twice as tall as wide: still 4:3.
@@ -228,8 +236,10 @@ TEST(CellLayout, ExactWhereTheScreenFitsElse43OnTheCells) {
         {{1, 1}, 2, 4, {2, 4, 2, 1, 1, 1, 1, 1, false}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputs::lay_out_cells(c.size, c.dots_x, c.dots_y), c.expected)
-            << c.size.columns << "x" << c.size.rows << " cells of " << c.dots_x << "x" << c.dots_y << " dots";
+        const outputs::CellLayout l = outputs::lay_out_cells(c.size, c.dots_x, c.dots_y);
+        EXPECT_EQ(l, c.expected) << c.size.columns << "x" << c.size.rows << " cells of " << c.dots_x << "x" << c.dots_y
+                                 << " dots: " << l.dots_wide << "x" << l.dots_high << " dots, " << l.columns << "x" << l.rows
+                                 << " at " << l.left << "," << l.top;
     }
 }
 
@@ -240,15 +250,23 @@ TEST(HalfBlocks, DrawsHalfBlocksAndThenOnlyWhatChanged) {
     outputs::HalfBlocks r(outputs::ColourDepth::TrueColour);
     r.place({320, 100});
     const std::string first = r.picture(f.view());
-    const std::string start = "\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x96\x80"
-                              "\x1b[38;2;0;0;0;48;2;170;0;0m\xe2\x96\x80"
-                              "\x1b[48;2;0;0;0m\xe2\x96\x80\xe2\x96\x80";
+    // The red one as a lower half block: the black background stays; then plain spaces.
+    const std::string start = "\x1b[H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x96\x80"
+                              "\x1b[38;2;170;0;0m\xe2\x96\x84   ";
     EXPECT_EQ(first.substr(0, start.size()), start);
     EXPECT_EQ(r.picture(f.view()), "") << "an unchanged frame sends nothing";
     f.pixel(319, 199) = 14;
-    EXPECT_EQ(r.picture(f.view()), "\x1b[100;320H\x1b[38;2;0;0;0;48;2;255;255;85m\xe2\x96\x80");
+    EXPECT_EQ(r.picture(f.view()), "\x1b[100;320H\x1b[38;2;255;255;85;48;2;0;0;0m\xe2\x96\x84");
+    f.pixel(3, 1) = 4, f.pixel(5, 1) = 4;  // red ones two cells apart: the space between written again
+    EXPECT_EQ(r.picture(f.view()), "\x1b[1;4H\x1b[38;2;170;0;0;48;2;0;0;0m\xe2\x96\x84 \xe2\x96\x84");
+    f.pixel(5, 3) = 15, f.pixel(6, 3) = 15, f.pixel(0, 5) = 15;  // and the next row from its start: CR LF
+    EXPECT_EQ(r.picture(f.view()), "\x1b[2;6H\x1b[38;2;255;255;255;48;2;0;0;0m\xe2\x96\x84\xe2\x96\x84\r\n\xe2\x96\x84");
+    f.pixel(5, 7) = 4, f.pixel(200, 7) = 4;  // far apart: a move along
+    EXPECT_EQ(r.picture(f.view()), "\x1b[4;6H\x1b[38;2;170;0;0;48;2;0;0;0m\xe2\x96\x84\x1b[194C\xe2\x96\x84");
     r.forget();
-    EXPECT_EQ(r.picture(f.view()).size(), first.size() + 18) << "forgotten: every cell again";
+    outputs::HalfBlocks fresh(outputs::ColourDepth::TrueColour);
+    fresh.place({320, 100});
+    EXPECT_EQ(r.picture(f.view()), fresh.picture(f.view())) << "forgotten: every cell again";
 }
 
 TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
@@ -261,8 +279,127 @@ TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
     g.pixel(7, 9) = 0;
     g.pixel(8, 9) = 8;  // the star moves into the next cell column
     const std::string change = r.picture(g.view());
-    EXPECT_EQ(change, "\x1b[2;2H\x1b[38;5;16;48;5;16m\xe2\x96\x80\x1b[38;5;240m\xe2\x96\x80")
+    EXPECT_EQ(change, "\x1b[2;2H\x1b[48;5;16m \x1b[38;5;240m\xe2\x96\x80")
         << testing::PrintToString(change);
+}
+
+namespace {
+
+// The advert's frames 1 to `count` from the fixed start the benchmarks use, as the outputs get them.
+std::vector<Frame> advert_frames(int count) {
+    starlit_test::boot_headless(1234.5f);
+    advert::start_up();
+    std::vector<Frame> frames;
+    for (int i = 0; i < count; ++i) {
+        advert::run_frame();
+        Frame f;
+        f.pixels = display::current().frame.pixels;
+        f.palette = display::to_8bit(display::current().frame.palette);
+        frames.push_back(f);
+    }
+    machine::close_outputs();
+    return frames;
+}
+
+// What a decoded cell looks like, however it was written: a blank in one colour, a half block
+// as the upper one, any other character in its colours.
+cells::Cell looks(cells::Cell c) {
+    if (c.character == U'\u2584') c = {U'\u2580', c.background, c.foreground};
+    if (c.character == U'\u2588') c.background = c.foreground, c.character = U' ';
+    if (c.character == U'\u2580' && c.foreground == c.background) c.character = U' ';
+    if (c.character == U' ' || c.character == U'\u2800') c.character = U' ', c.foreground = 0;
+    return c;
+}
+
+// The colours a decoded half-block cell shows above and below, however it was written.
+std::pair<std::uint32_t, std::uint32_t> halves(const cells::Cell& c) {
+    if (c.character == U'\u2580') return {c.foreground, c.background};
+    if (c.character == U'\u2584') return {c.background, c.foreground};
+    if (c.character == U'\u2588') return {c.foreground, c.foreground};
+    return {c.background, c.background};
+}
+
+// Whether `bytes` write only what the drawings draw: spaces, half and full blocks, braille,
+// printable ASCII, CR LF and CSI sequences; returns the first other character, or 0.
+char32_t stray_character(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
+            ++i;
+            continue;
+        }
+        char32_t ch = c;
+        std::size_t length = 1;
+        if (c >= 0xF0) ch = 0xFFFF, length = 4;
+        else if (c >= 0xE0 && i + 2 < bytes.size())
+            ch = static_cast<char32_t>((c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F)), length = 3;
+        else if (c >= 0x80) ch = 0xFFFF;
+        const bool fine = c == '\r' || c == '\n' || (ch >= 0x20 && ch < 0x7F) || ch == U'\u2580' || ch == U'\u2584' ||
+                          ch == U'\u2588' || (ch >= 0x2800 && ch <= 0x28FF);
+        if (!fine) return ch == 0 ? 0xFFFF : ch;
+        i += length;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The fewest bytes still show the same picture: a terminal that takes each frame's changes shows,
+// frame after frame, what the same frame drawn whole shows; and where every pixel has its dots,
+// the dots show the frame's pixels as the window enlarges them.
+TEST(CellDrawings, ChangesDecodeToTheFrameDrawnWholeAndToItsPixels) {
+    const std::vector<Frame> frames = advert_frames(300);  // the first message on its line from 240
+    const outputs::TerminalSize sizes[] = {{80, 24}, {120, 40}, {160, 50}, {320, 100}, {400, 150}, {161, 51, 6, 13}};
+    static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    for (const outputs::TerminalSize& size : sizes)
+        for (const auto depth : {outputs::ColourDepth::TrueColour, outputs::ColourDepth::Palette256})
+            for (const bool braille : {false, true}) {
+                const std::string at = std::string(braille ? "braille" : "blocks") + " at " + std::to_string(size.columns) +
+                                       "x" + std::to_string(size.rows) +
+                                       (depth == outputs::ColourDepth::TrueColour ? "" : " in 256 colours");
+                auto make = [&]() -> std::unique_ptr<outputs::CellDrawing> {
+                    if (braille) return std::make_unique<outputs::Braille>(depth);
+                    return std::make_unique<outputs::HalfBlocks>(depth);
+                };
+                const auto changes = make();
+                changes->place(size);
+                cells::Screen screen(size.columns, size.rows);
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    const std::string bytes = changes->picture(frames[i].view());
+                    ASSERT_EQ(stray_character(bytes), 0u) << at << ", frame " << i + 1;
+                    cells::read_into(screen, bytes);
+                    if (i % 25 != 24) continue;
+                    const auto whole = make();
+                    whole->place(size);
+                    cells::Screen expected(size.columns, size.rows);
+                    cells::read_into(expected, whole->picture(frames[i].view()));
+                    for (int row = 0; row < size.rows; ++row)
+                        for (int col = 0; col < size.columns; ++col) {
+                            const cells::Cell &got = screen.at(col, row), &want = expected.at(col, row);
+                            ASSERT_EQ(looks(got), looks(want)) << at << ", frame " << i + 1 << ", cell " << col << "," << row;
+                        }
+                }
+                const outputs::CellLayout l = changes->layout();
+                if (!l.exact || depth != outputs::ColourDepth::TrueColour) continue;
+                const Frame& last = frames.back();
+                const outputs::PixelMap map(l.dots_wide, l.dots_high);
+                for (int dy = 0; dy < l.dots_high; ++dy)
+                    for (int dx = 0; dx < l.dots_wide; ++dx) {
+                        const auto c = last.palette[last.index(map.column_of[static_cast<std::size_t>(dx)],
+                                                               map.row_of[static_cast<std::size_t>(dy)])];
+                        const std::uint32_t rgb = outputs::rgb_of(c);
+                        const cells::Cell& cell = screen.at(l.left - 1 + dx / l.dots_x, l.top - 1 + dy / l.dots_y);
+                        if (braille) {
+                            const bool lit = cell.character != U' ' && ((cell.character - 0x2800) & static_cast<char32_t>(bit[dy % 4][dx % 2]));
+                            ASSERT_EQ(lit, rgb != 0) << at << ", dot " << dx << "," << dy;
+                        } else {
+                            const auto [top, bottom] = halves(cell);
+                            ASSERT_EQ(dy % 2 ? bottom : top, rgb) << at << ", dot " << dx << "," << dy;
+                        }
+                    }
+            }
 }
 
 TEST(TerminalColours, NearestXterm256ByHowColoursLook) {
@@ -305,8 +442,8 @@ TEST(TerminalColours, NearestXterm256ByHowColoursLook) {
 }
 
 TEST(Braille, FixturesGiveExactBytes) {
-    const std::string white = "\x1b[1;1H\x1b[38;2;255;255;255;48;2;0;0;0m";
-    const std::string red = "\x1b[1;1H\x1b[38;2;170;0;0;48;2;0;0;0m";
+    const std::string white = "\x1b[H\x1b[38;2;255;255;255;48;2;0;0;0m";
+    const std::string red = "\x1b[H\x1b[38;2;170;0;0;48;2;0;0;0m";
     struct Pixel {
         int x, y;
         std::uint8_t colour;
@@ -325,7 +462,7 @@ TEST(Braille, FixturesGiveExactBytes) {
         {"dot 6", {{1, 2, 15}}, white + utf8(0x2820)},
         {"dot 8", {{1, 3, 15}}, white + utf8(0x2880)},
         {"a stroke across a cell boundary", {{1, 1, 15}, {2, 1, 15}, {3, 1, 15}}, white + utf8(0x2810) + utf8(0x2812)},
-        {"a stroke down across a cell row", {{0, 3, 15}, {0, 4, 15}}, white + utf8(0x2840) + "\x1b[2;1H" + utf8(0x2801)},
+        {"a stroke down across a cell row", {{0, 3, 15}, {0, 4, 15}}, white + utf8(0x2840) + "\r\n" + utf8(0x2801)},
         {"two colours: the most dots win", {{0, 0, 4}, {0, 1, 4}, {0, 2, 4}, {1, 0, 15}}, red + utf8(0x280F)},
         {"two colours, as many dots each: the brighter wins", {{0, 0, 4}, {0, 1, 4}, {1, 0, 15}, {1, 1, 15}},
          white + utf8(0x281B)},
@@ -527,7 +664,22 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
-    EXPECT_EQ(png, outputs::indexed_png_bytes(f.view()));
+    // The PNG shows the frame's colours, pixel for pixel, from a palette of the two it uses.
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size())) << read.message;
+    EXPECT_EQ(read.width, 320u);
+    EXPECT_EQ(read.height, 200u);
+    EXPECT_EQ(read.colormap_entries, 2u);
+    read.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr)) << read.message;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const auto want = f.palette[f.index(x, y)];
+            const std::uint8_t* got = &rgb[static_cast<std::size_t>(3 * (y * 320 + x))];
+            ASSERT_EQ((std::array<int, 3>{got[0], got[1], got[2]}), (std::array<int, 3>{want.r, want.g, want.b})) << x << "," << y;
+        }
     outputs::Kitty k;
     EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
 }

@@ -1,6 +1,7 @@
 // Draws what a program wrote to a terminal as a picture of the terminal (for the README): the
 // bytes read into character cells as the terminal tests read them, then each cell 8x16 pixels as a
-// terminal draws it. An upper half block is its foreground above its background; a braille
+// terminal draws it. An upper half block is its foreground above its background (a lower one the
+// other way up, a full block its foreground alone); a braille
 // pattern is its 2x4 dots, each a 3x3 square in its 4x4 place, in the foreground over the
 // background; a printable character is the 8x8 font's glyph doubled in height. Only what the
 // program drew in the alternate screen counts: the bytes up to the last time it left it.
@@ -34,6 +35,10 @@ void draw_cell(Image& image, int column, int row, const cells::Cell& cell) {
     const char32_t c = cell.character;
     if (c == U'\u2580') {
         image.fill(x0, y0, cell_w, cell_h / 2, cell.foreground);
+    } else if (c == U'\u2584') {
+        image.fill(x0, y0 + cell_h / 2, cell_w, cell_h / 2, cell.foreground);
+    } else if (c == U'\u2588') {
+        image.fill(x0, y0, cell_w, cell_h, cell.foreground);
     } else if (c >= 0x2800 && c <= 0x28FF) {
         static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
         for (int y = 0; y < 4; ++y)

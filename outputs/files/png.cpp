@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +25,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Writes the PNG through libpng to a FILE or into a string. Returns false on a libpng error.
-bool encode_png(const Picture& picture, std::FILE* file, std::string* memory) {
+// Writes the PNG through libpng to a FILE or into a string, with the first `entries` palette
+// entries. Returns false on a libpng error.
+bool encode_png(const Picture& picture, std::FILE* file, std::string* memory, int entries = 256) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -53,7 +55,7 @@ bool encode_png(const Picture& picture, std::FILE* file, std::string* memory) {
         const display::Rgb8 c = picture.palette()[static_cast<std::size_t>(i)];
         colours[i] = {c.r, c.g, c.b};
     }
-    png_set_PLTE(png, info, colours, 256);
+    png_set_PLTE(png, info, colours, std::clamp(entries, 1, 256));
     png_write_info(png, info);
     for (int y = 0; y < screen_height; ++y) {
         png_write_row(png, picture.row(y));
@@ -72,9 +74,9 @@ std::string write_indexed_png(const std::string& path, const Picture& picture) {
     return file.commit();
 }
 
-std::string indexed_png_bytes(const Picture& picture) {
+std::string indexed_png_bytes(const Picture& picture, int entries) {
     std::string out;
-    encode_png(picture, nullptr, &out);
+    encode_png(picture, nullptr, &out, entries);
     return out;
 }
 

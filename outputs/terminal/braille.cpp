@@ -12,8 +12,8 @@ constexpr int dot_bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 
 
 void Braille::draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const {
     const CellLayout& l = layout();
-    const auto& palette = picture.palette();
-    const std::uint32_t black = rgb_of(palette[0]);
+    const std::array<std::uint32_t, 256> rgb = rgb_palette(picture);
+    const std::uint32_t black = rgb[0];
     for (int row = 0; row < l.rows; ++row)
         for (int col = 0; col < l.columns; ++col) {
             int bits = 0;
@@ -24,7 +24,7 @@ void Braille::draw(const display::Picture& picture, const DotSampler& dots, std:
                     const int dx = 2 * col + x, dy = 4 * row + y;
                     if (dx >= l.dots_wide || dy >= l.dots_high) continue;
                     const std::uint8_t index = dots.index(dx, dy);
-                    if (rgb_of(palette[index]) == black) continue;
+                    if (rgb[index] == black) continue;
                     bits |= dot_bit[y][x];
                     lit[static_cast<std::size_t>(count++)] = index;
                 }
@@ -38,7 +38,7 @@ void Braille::draw(const display::Picture& picture, const DotSampler& dots, std:
             }
             // A cell with no dot lit is a space: the same on the glass, a third of the bytes.
             cells[static_cast<std::size_t>(row * l.columns + col)] = {bits ? static_cast<char32_t>(0x2800 + bits) : U' ',
-                                                                      bits ? rgb_of(palette[colour]) : black, black};
+                                                                      bits ? rgb[colour] : black, black};
         }
 }
 

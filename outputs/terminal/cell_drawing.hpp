@@ -1,7 +1,9 @@
 #pragma once
 // A drawing made of character cells, on which the half blocks and braille are built: laid out by
-// lay_out_cells, the message line as text where the picture is drawn smaller than the screen, and
-// only the changed cells sent.
+// lay_out_cells, the picture enlarged by the window's rule where the terminal holds more dots than
+// pixels, the message line as text where it is drawn smaller than the screen, and only the
+// changed cells sent.
+#include <optional>
 #include <vector>
 
 #include "outputs/terminal/cells.hpp"
@@ -25,6 +27,7 @@ private:
     CellScreen screen_;
     int dots_x_, dots_y_;
     CellLayout layout_;
+    std::optional<PixelMap> enlarged_;  // where the picture is enlarged: the dots' screen pixels
     std::vector<Cell> cells_;
 };
 

@@ -17,14 +17,14 @@ CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y) {
     l.dots_x = dots_x;
     l.dots_y = dots_y;
     const int columns = std::max(1, size.columns), rows = std::max(1, size.rows);
+    // 4:3 on the glass: the largest area of the cells' pixels, then the dots it holds.
+    const bool told = size.cell_width > 0 && size.cell_height > 0;
+    const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
+    const Area fit = fit_4_3(columns * cell_w, rows * cell_h);
     if (columns * dots_x >= screen_width && rows * dots_y >= screen_height) {
-        l.dots_wide = screen_width;
-        l.dots_high = screen_height;
+        l.dots_wide = std::clamp(fit.width * dots_x / cell_w, screen_width, columns * dots_x);
+        l.dots_high = std::clamp(fit.height * dots_y / cell_h, screen_height, rows * dots_y);
     } else {
-        // 4:3 on the glass: the largest area of the cells' pixels, then the dots it holds.
-        const bool told = size.cell_width > 0 && size.cell_height > 0;
-        const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
-        const Area fit = fit_4_3(columns * cell_w, rows * cell_h);
         l.dots_wide = std::clamp(fit.width * dots_x / cell_w, 1, columns * dots_x);
         l.dots_high = std::clamp(fit.height * dots_y / cell_h, 1, rows * dots_y);
         l.exact = false;
@@ -36,18 +36,21 @@ CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y) {
     return l;
 }
 
-DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout) : picture_(picture), layout_(layout) {
+DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout, const PixelMap* enlarged)
+    : picture_(picture), layout_(layout), enlarged_(enlarged) {
     for (std::size_t i = 0; i < 256; ++i) {
         const display::Rgb8 c = picture.palette()[i];
         brightness_[i] = 299 * c.r + 587 * c.g + 114 * c.b;
     }
+    if (layout.exact) return;
+    for (int x = 0; x <= layout.dots_wide; ++x) first_x_.push_back(x * screen_width / layout.dots_wide);
+    for (int y = 0; y <= layout.dots_high; ++y) first_y_.push_back(y * screen_height / layout.dots_high);
 }
 
-std::uint8_t DotSampler::index(int dot_x, int dot_y) const {
-    const CellLayout& l = layout_;
-    if (l.exact) return picture_.row(dot_y)[dot_x];  // one dot a pixel
-    const int x0 = dot_x * screen_width / l.dots_wide, x1 = std::max(x0 + 1, (dot_x + 1) * screen_width / l.dots_wide);
-    const int y0 = dot_y * screen_height / l.dots_high, y1 = std::max(y0 + 1, (dot_y + 1) * screen_height / l.dots_high);
+std::uint8_t DotSampler::smaller(int dot_x, int dot_y) const {
+    const auto dx = static_cast<std::size_t>(dot_x), dy = static_cast<std::size_t>(dot_y);
+    const int x0 = first_x_[dx], x1 = std::max(x0 + 1, first_x_[dx + 1]);
+    const int y0 = first_y_[dy], y1 = std::max(y0 + 1, first_y_[dy + 1]);
     std::uint8_t best = picture_.index(x0, y0);
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* row = picture_.row(y);
@@ -57,7 +60,6 @@ std::uint8_t DotSampler::index(int dot_x, int dot_y) const {
     return best;
 }
 
-std::uint32_t rgb_of(display::Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 namespace {
 
@@ -112,44 +114,196 @@ int nearest_xterm_256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 16 + best;
 }
 
-std::string CellScreen::colour(bool foreground, std::uint32_t c) {
+const std::string& CellScreen::colour(bool foreground, std::uint32_t c) {
+    auto [at, fresh] = codes_.try_emplace(c | (foreground ? 1u << 24 : 0u));
+    if (!fresh) return at->second;
     const std::uint8_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     if (depth_ == ColourDepth::TrueColour) {
-        return std::string(foreground ? "38;2;" : "48;2;") + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
+        at->second = std::string(foreground ? "38;2;" : "48;2;") + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
+    } else {
+        at->second = std::string(foreground ? "38;5;" : "48;5;") + std::to_string(nearest_xterm_256(r, g, b));
     }
-    auto [at, fresh] = nearest_.try_emplace(c, 0);
-    if (fresh) at->second = nearest_xterm_256(r, g, b);
-    return std::string(foreground ? "38;5;" : "48;5;") + std::to_string(at->second);
+    return at->second;
 }
 
-std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
-    const bool first = shown_.size() != cells.size();
-    if (first) shown_.assign(cells.size(), Cell{});
-    std::string out;
-    std::uint32_t current_fg = ~0u, current_bg = ~0u;
-    int cursor_row = -1, cursor_col = -1;  // where the terminal's cursor stands, if known
-    for (int row = 0; row < l.rows; ++row) {
-        for (int col = 0; col < l.columns; ++col) {
-            const std::size_t at = static_cast<std::size_t>(row * l.columns + col);
-            const Cell& cell = cells[at];
-            if (!first && shown_[at] == cell) continue;
-            shown_[at] = cell;
-            const int term_row = l.top + row, term_col = l.left + col;
-            if (term_row != cursor_row || term_col != cursor_col) {
-                out += "\x1b[" + std::to_string(term_row) + ";" + std::to_string(term_col) + "H";
-            }
-            std::string sgr;
-            if (cell.foreground != current_fg) sgr += colour(true, cell.foreground), current_fg = cell.foreground;
-            if (cell.background != current_bg) {
-                if (!sgr.empty()) sgr += ';';
-                sgr += colour(false, cell.background);
-                current_bg = cell.background;
-            }
-            if (!sgr.empty()) out += "\x1b[" + sgr + "m";
-            display::append_utf8(out, cell.character);
-            cursor_row = term_row;
-            cursor_col = term_col + 1;
+namespace {
+
+constexpr char32_t upper_half = U'\u2580', lower_half = U'\u2584', full_block = U'\u2588';
+constexpr std::uint32_t unknown = ~0u;  // a pen colour not yet set: no colour is ever this
+constexpr char32_t not_shown = ~char32_t{0};  // a cell the terminal shows nothing known in
+
+// What a cell looks like, one way of writing each look: a space's foreground does not show, an
+// upper half block in one colour is a space in it.
+Cell look(Cell c) {
+    if (c.character == upper_half && c.foreground == c.background) c.character = U' ';
+    if (c.character == U' ') c.foreground = 0;
+    return c;
+}
+
+// A way to write a look: the character, and the colours it needs (unknown: any).
+struct Form {
+    char32_t character;
+    std::uint32_t foreground, background;
+};
+
+bool darker(std::uint32_t a, std::uint32_t b) {
+    auto sum = [](std::uint32_t c) { return c == unknown ? 1 << 30 : static_cast<int>((c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF)); };
+    return sum(a) < sum(b);
+}
+
+int utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The ways of writing a look: at most two.
+int forms_of(const Cell& c, Form (&forms)[2]) {
+    if (c.character == U' ') {
+        forms[0] = {U' ', unknown, c.background};
+        forms[1] = {full_block, c.background, unknown};
+        return 2;
+    }
+    forms[0] = {c.character, c.foreground, c.background};
+    if (c.character != upper_half) return 1;
+    forms[1] = {lower_half, c.background, c.foreground};
+    return 2;
+}
+
+// The cursor moves, each as short as it goes: CSI n A/B/C/D with the 1 left out.
+void append_move(std::string& out, int n, char final_byte) {
+    out += "\x1b[";
+    if (n != 1) out += std::to_string(n);
+    out += final_byte;
+}
+
+// The shortest bytes that take the cursor from row `from_row`, column `from_col` (0: not known;
+// a write into the last column leaves it not known, as the terminal then waits to wrap) to
+// `row`, `col`, all 1-based.
+std::string shortest_move(int from_row, int from_col, int row, int col) {
+    std::string best = "\x1b[";
+    if (row != 1 || col != 1) best += std::to_string(row);
+    if (col != 1) best += ";", best += std::to_string(col);
+    best += 'H';
+    if (from_row <= 0) return best;
+    auto across = [&](std::string move, int at) {  // `move` then along the row from column `at`
+        if (at == 0) move += '\r', at = 1;
+        if (col > at) append_move(move, col - at, 'C');
+        if (col < at) {
+            std::string back = move;
+            append_move(back, at - col, 'D');
+            move += '\r';
+            if (col > 1) append_move(move, col - 1, 'C');
+            if (back.size() < move.size()) move = back;
         }
+        if (move.size() < best.size()) best = move;
+    };
+    if (row == from_row) across("", from_col);
+    if (row < from_row) {
+        std::string up;
+        append_move(up, from_row - row, 'A');
+        across(up, from_col);
+    }
+    if (row > from_row) {
+        std::string down;
+        append_move(down, row - from_row, 'B');
+        across(down, from_col);
+        if (row - from_row <= 3) {
+            std::string lines;
+            for (int i = from_row; i < row; ++i) lines += "\r\n";
+            across(lines, 1);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
+    if (shown_.size() != cells.size()) shown_.assign(cells.size(), Cell{not_shown, 0, 0});  // every cell is sent
+    changed_.clear();
+    for (std::size_t at = 0; at < cells.size(); ++at)
+        if (shown_[at] != look(cells[at])) changed_.push_back(at);
+    if (changed_.empty()) return {};
+    // Row by row, and colour by colour (each colour set once, the cursor going further): whichever
+    // is shorter. Both leave the terminal showing the same.
+    trial_ = shown_;
+    std::string by_rows = write_cells(l, cells, changed_, trial_);
+    auto key = [&](std::size_t at) {
+        const Cell c = look(cells[at]);
+        const std::uint64_t a = c.character == U' ' ? c.background : c.foreground, b = c.background;
+        return c.character == upper_half ? std::min(a, b) << 32 | std::max(a, b) : a << 32 | b;
+    };
+    std::stable_sort(changed_.begin(), changed_.end(), [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
+    std::string by_colours = write_cells(l, cells, changed_, shown_);
+    return by_colours.size() < by_rows.size() ? by_colours : by_rows;
+}
+
+std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>& cells, const std::vector<std::size_t>& order,
+                                    std::vector<Cell>& shown) {
+    std::string out;
+    std::uint32_t pen_fg = unknown, pen_bg = unknown;
+    int cursor_row = 0, cursor_col = 0;  // 1-based where the terminal's cursor stands; 0: not known
+    auto sgr_bytes = [&](const Form& f) {
+        const bool fg = f.foreground != unknown && f.foreground != pen_fg, bg = f.background != unknown && f.background != pen_bg;
+        if (!fg && !bg) return 0;
+        return 3 + (fg ? static_cast<int>(colour(true, f.foreground).size()) : 0) +
+               (bg ? static_cast<int>(colour(false, f.background).size()) : 0) + (fg && bg);
+    };
+    // Writes a look in the form that costs the fewest bytes, or, when `free_only`, only in a form
+    // that needs no new colour; returns whether it did.
+    auto write = [&](const Cell& c, bool free_only) {
+        Form forms[2];
+        const int n = forms_of(c, forms);
+        int best = -1, best_cost = 1 << 30;
+        for (int i = 0; i < n; ++i) {
+            const int sgr = sgr_bytes(forms[i]);
+            if (free_only && sgr) continue;
+            // Of two as short, the one on the darker background: the picture's own, mostly.
+            const int cost = sgr + utf8_length(forms[i].character);
+            if (cost < best_cost || (cost == best_cost && darker(forms[i].background, forms[best].background)))
+                best = i, best_cost = cost;
+        }
+        if (best < 0) return false;
+        const Form& f = forms[best];
+        const bool fg = f.foreground != unknown && f.foreground != pen_fg, bg = f.background != unknown && f.background != pen_bg;
+        if (fg || bg) {
+            out += "\x1b[";
+            if (fg) out += colour(true, f.foreground), pen_fg = f.foreground;
+            if (fg && bg) out += ';';
+            if (bg) out += colour(false, f.background), pen_bg = f.background;
+            out += 'm';
+        }
+        display::append_utf8(out, f.character);
+        return true;
+    };
+    // The cells `from` to `to` (exclusive) of a row written again as the terminal shows them, when
+    // it shows them all, they need no new colour and take fewer than `limit` bytes; returns
+    // whether they were.
+    auto write_again = [&](std::size_t from, std::size_t to, std::size_t limit) {
+        std::size_t bytes = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (shown[i].character == not_shown) return false;
+            Form forms[2];
+            const int n = forms_of(shown[i], forms);
+            int cheapest = 1 << 30;
+            for (int k = 0; k < n; ++k)
+                if (!sgr_bytes(forms[k])) cheapest = std::min(cheapest, utf8_length(forms[k].character));
+            bytes += static_cast<std::size_t>(cheapest);
+            if (bytes >= limit) return false;
+        }
+        for (std::size_t i = from; i < to; ++i) write(shown[i], true);
+        return true;
+    };
+    for (const std::size_t at : order) {
+        const Cell want = look(cells[at]);
+        const int row = static_cast<int>(at) / l.columns, col = static_cast<int>(at) % l.columns;
+        const int term_row = l.top + row, term_col = l.left + col;
+        if (term_row != cursor_row || term_col != cursor_col) {
+            const std::string move = shortest_move(cursor_row, cursor_col, term_row, term_col);
+            const bool gap = term_row == cursor_row && cursor_col > 0 && term_col > cursor_col && term_col - cursor_col <= 8;
+            if (!gap || !write_again(at - static_cast<std::size_t>(term_col - cursor_col), at, move.size())) out += move;
+        }
+        write(want, false);
+        shown[at] = want;
+        cursor_row = term_row;
+        cursor_col = col + 1 < l.columns ? term_col + 1 : 0;
     }
     return out;
 }

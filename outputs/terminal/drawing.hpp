@@ -1,7 +1,6 @@
 #pragma once
 // One way of drawing the advert in a terminal. Each is laid out for the terminal's size, then
 // turns each frame into the bytes that bring the terminal from what it shows to that frame.
-#include <chrono>
 #include <string>
 
 #include "display/picture.hpp"
@@ -24,8 +23,6 @@ public:
     // The bytes that take the drawing off the terminal (the terminal is cleared after them); the
     // next picture is drawn whole.
     virtual std::string forget() = 0;
-    // How long at least between two pictures: pixel images are large, cells change a few at a time.
-    virtual std::chrono::milliseconds interval() const { return std::chrono::milliseconds(0); }
 };
 
 }  // namespace outputs

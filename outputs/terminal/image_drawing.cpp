@@ -1,6 +1,7 @@
 #include "outputs/terminal/image_drawing.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "outputs/fit.hpp"
 
@@ -27,6 +28,19 @@ ImagePlace place_image(const TerminalSize& size) {
     p.left = (room_w - p.width) / 2 / cell_w + 1;
     p.top = (room_h - p.height) / 2 / cell_h + 1;
     return p;
+}
+
+UsedColours used_colours(const display::Picture& picture) {
+    UsedColours u;
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    const auto& in = picture.pixels();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::uint8_t index = in[i];
+        if (slot[index] < 0) u.picture.palette[static_cast<std::size_t>(u.count)] = picture.palette()[index], slot[index] = u.count++;
+        u.picture.pixels[i] = static_cast<std::uint8_t>(slot[index]);
+    }
+    return u;
 }
 
 void ImageDrawing::place(const TerminalSize& size) {

@@ -20,12 +20,19 @@ struct ImagePlace {
 // the frame rate back. Smaller terminals get the largest 4:3 area that fits. Centred, to a cell.
 ImagePlace place_image(const TerminalSize& size);
 
+// The picture with its colours numbered in the order they first appear, 0 up, and the palette
+// to match: a few dozen colours instead of 256, for images that carry their palette each time.
+struct UsedColours {
+    display::StillPicture picture;
+    int count = 0;
+};
+UsedColours used_colours(const display::Picture& picture);
+
 class ImageDrawing : public Drawing {
 public:
     void place(const TerminalSize& size) override;
     std::string picture(const display::Picture& picture) override;
     std::string forget() override;
-    std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(33); }
     const ImagePlace& where() const { return place_; }
 
 protected:

@@ -26,7 +26,9 @@ std::string base64(const std::string& bytes) {
 }  // namespace
 
 std::string kitty_image(const display::Picture& frame, int columns, int rows) {
-    const std::string data = base64(indexed_png_bytes(frame));
+    // Only the colours the frame uses: the PNG's palette is then a tenth of its 256 entries.
+    const UsedColours used = used_colours(frame);
+    const std::string data = base64(indexed_png_bytes(used.picture.view(), used.count));
     // Image 1, placement 1: sending it again replaces it in place. q=2: no replies, C=1: the
     // cursor stays where it is. The data goes in chunks of at most 4096 bytes.
     std::string out;

@@ -27,27 +27,19 @@ std::string sixel_image(const display::Picture& frame, int width, int height) {
     if (width < 1 || height < 1) return {};
     // Only the colours the frame uses go into the sixel palette, each exactly as the frame has
     // it: a few dozen instead of 256, which the encoder goes through band by band.
-    std::array<int, 256> slot;
-    slot.fill(-1);
+    const UsedColours used = used_colours(frame);
     unsigned char palette[256 * 3];
-    int colours = 0;
+    for (int i = 0; i < used.count; ++i) {
+        const display::Rgb8 c = used.picture.palette[static_cast<std::size_t>(i)];
+        palette[3 * i] = c.r, palette[3 * i + 1] = c.g, palette[3 * i + 2] = c.b;
+    }
+    const int colours = used.count;
     std::vector<unsigned char> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::vector<int> source_x(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) source_x[static_cast<std::size_t>(x)] = source_pixel(x, width, screen_width);
+    const PixelMap map(width, height);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = frame.row(source_pixel(y, height, screen_height));
+        const std::uint8_t* row = used.picture.view().row(map.row_of[static_cast<std::size_t>(y)]);
         unsigned char* out = &scaled[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t index = row[source_x[static_cast<std::size_t>(x)]];
-            if (slot[index] < 0) {
-                const display::Rgb8 c = frame.palette()[index];
-                palette[3 * colours] = c.r;
-                palette[3 * colours + 1] = c.g;
-                palette[3 * colours + 2] = c.b;
-                slot[index] = colours++;
-            }
-            out[x] = static_cast<unsigned char>(slot[index]);
-        }
+        for (int x = 0; x < width; ++x) out[x] = row[map.column_of[static_cast<std::size_t>(x)]];
     }
     std::string bytes;
     auto write = [](char* data, int size, void* priv) {

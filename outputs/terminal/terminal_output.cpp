@@ -181,13 +181,10 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!open_) return Event::None;
     if (take_resized()) lay_out();
     // A terminal that cannot keep up loses pictures, never the advert's time: a new one is made
-    // only once it has taken the last, and then from the newest frame.
+    // only once it has taken the last, and then from the newest frame. Pixel images too: every
+    // frame when the terminal keeps up, as few as its pace allows when it does not.
     link_.flush();
-    const auto now = std::chrono::steady_clock::now();
-    if (!link_.busy() && now - last_picture_ >= drawing_->interval()) {
-        const std::string bytes = drawing_->picture(frame);
-        if (!bytes.empty()) link_.send(bytes), last_picture_ = now;
-    }
+    if (!link_.busy()) link_.send(drawing_->picture(frame));
     // The terminal keeps unread keys: take one only when the advert has none waiting.
     if (keys.empty()) {
         if (auto key = read_terminal_key([this](int timeout) { return read_byte(timeout); })) keys.push(*key);

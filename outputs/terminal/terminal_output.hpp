@@ -40,7 +40,6 @@ private:
     TerminalLink link_;
     std::unique_ptr<Drawing> drawing_;
     std::deque<unsigned char> typed_;  // bytes read that are no answer, not yet decoded
-    std::chrono::steady_clock::time_point last_picture_{};
 };
 
 // Waits for one key on the terminal on standard input, without echo, and puts the terminal back;
