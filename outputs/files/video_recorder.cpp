@@ -38,7 +38,7 @@ std::string av_error(int code) {
 // for the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size
 // of its real-time mode at the same or better SSIM, but takes longer than the advert runs; so
 // only a recording made beside the advert shown live at its pace uses the real-time mode (speed
-// 6), which keeps up.
+// 6), which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
 struct Codec {
     const char* encoder;
     AVCodecID fallback;
@@ -54,7 +54,7 @@ const Codec& codec_of(VideoFormat format, bool live) {
     static const Codec webm_live{"libvpx-vp9",
                                  AV_CODEC_ID_VP9,
                                  "webm",
-                                 {{"crf", "32"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
+                                 {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
     if (format == VideoFormat::Mp4) return mp4;
     return live ? webm_live : webm;
 }
