@@ -33,7 +33,14 @@ case $kind in
             --capture "$tmp/written" -- "${memcheck[@]}" "$bin" --display terminal --terminal-graphics "$kind" \
             --seed 1234.5 --frames 6 >"$tmp/figures"
         status=$(sed -n "s/^status=\(-\?[0-9]*\) .*/\1/p" "$tmp/figures")
-        check "the $kind drawing is written" test -s "$tmp/written" ;;
+        # What each drawing's bytes must hold: a kitty image, a sixel image, braille cells, half blocks.
+        case $kind in
+            kitty) mark=$'\e_G' ;;
+            sixel) mark=$'\eP' ;;
+            braille) mark=$'\xe2\xa0' ;;
+            blocks) mark=$'\xe2\x96\x80' ;;
+        esac
+        check "the $kind drawing is written" grep -qaF "$mark" "$tmp/written" ;;
     window)
         require Xvfb
         exec 3<> <(:)
