@@ -31,8 +31,9 @@ asan: test-deps
 
 bench: test-deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target starlit-bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-bench starlit-video-frames starlit-advert
 	./build/bench/bench/starlit-bench
+	bench/video_bench.sh build/bench
 
 # The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
 web: test-deps

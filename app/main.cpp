@@ -83,7 +83,7 @@ std::optional<Files> open_files(const app::Options& options) {
         const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
         files.recorder = outputs::make_recorder(*options.record, format,
                                                 outputs::record_size(format, options.record_scale, options.record_exact),
-                                                options.fps);
+                                                options.fps, options.display != app::DisplayChoice::None);
         if (const auto& why = files.recorder->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             return std::nullopt;

@@ -1,4 +1,4 @@
-// The recorders' cost per advert frame, and the size of what the GIF recorder writes against a
+// The GIF recorder's cost per advert frame, and the size of what the GIF recorder writes against a
 // plain GIF of whole frames and against gifsicle -O3 of that plain GIF. Sizes are counters (bytes).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -12,7 +12,6 @@
 #include "frame_tap.hpp"
 #include "headless.hpp"
 #include "outputs/files/gif_recorder.hpp"
-#include "outputs/files/video_recorder.hpp"
 
 extern char** environ;
 
@@ -100,23 +99,5 @@ void BM_RecordGif(benchmark::State& state) {
     for (const auto& p : {path, plain, optimised}) std::filesystem::remove(p);
 }
 BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Video at its default size, 960x720: MP4 (H.264) or WebM (VP9).
-void BM_RecordVideo(benchmark::State& state, bool mp4) {
-    const auto path = scratch(mp4 ? "-recorded.mp4" : "-recorded.webm");
-    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Mp4, std::nullopt, false);
-    constexpr long long count = 140;  // two seconds
-    for (auto _ : state) {
-        outputs::VideoRecorder recorder(path.string(), mp4 ? outputs::VideoFormat::Mp4 : outputs::VideoFormat::Webm,
-                                        70, size);
-        run_advert({&recorder}, count);
-        recorder.finish();
-    }
-    state.counters["per_frame"] = per_frame(count);
-    state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
-}
-BENCHMARK_CAPTURE(BM_RecordVideo, mp4, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RecordVideo, webm, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

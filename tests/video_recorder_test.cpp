@@ -127,16 +127,20 @@ int distance(display::Rgb8 a, display::Rgb8 b) {
 
 }  // namespace
 
-// Ten seconds at 70 frames a second, at the default 960x720. The floors are what these encoders
-// give today with a margin: the lowest frame's PSNR was 33.7 dB (MP4) and 33.2 dB (WebM), and the
-// logo within 14 to 17 of its colour in each channel.
+// Ten seconds at 70 frames a second, at the default 960x720: MP4, WebM, and WebM as recorded beside
+// the advert shown live (VP9's real-time mode). The floors are what these encoders give today with
+// a margin: the lowest frame's PSNR was 33.7 dB (MP4), 33.7 dB (WebM) and 33.5 dB (live WebM), and
+// the logo within 14 to 20 of its colour in each channel.
 TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
     const struct {
         const char* name;
+        bool live;
         const char* codec;
         double psnr_floor;
         int colour_distance;
-    } cases[] = {{"advert.mp4", "h264", 32.0, 24}, {"advert.webm", "vp9", 32.0, 24}};
+    } cases[] = {{"advert.mp4", false, "h264", 32.0, 24},
+                 {"advert.webm", false, "vp9", 32.0, 24},
+                 {"live.webm", true, "vp9", 32.0, 24}};
     const auto dir = std::filesystem::temp_directory_path() / ("starlit-video-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Cleanup {
@@ -150,7 +154,7 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
         const auto format = *outputs::record_format(path.string());
         const outputs::RecordSize size = outputs::record_size(format, {}, false);
         ASSERT_EQ(size, (outputs::RecordSize{960, 720}));
-        const auto recorder = outputs::make_recorder(path.string(), format, size, 0);
+        const auto recorder = outputs::make_recorder(path.string(), format, size, c.live ? 70 : 0, c.live);
         ASSERT_EQ(recorder->error(), "");
         FrameKeeper keeper;
         starlit_test::boot_headless(starlit_test::fixed_time, {&keeper, recorder.get()}, 700);
@@ -178,7 +182,7 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
             lowest = std::min(lowest, psnr(video.frames[k], enlarged(keeper.frames[k], e)));
         }
         EXPECT_GE(lowest, c.psnr_floor);
-        RecordProperty(std::string(c.codec) + "_lowest_psnr", std::to_string(lowest));
+        RecordProperty(std::string(c.name) + "_lowest_psnr", std::to_string(lowest));
 
         // The logo in the last frame, one pixel thick: in the middle of its horizontal strokes
         // (five screen pixels of one colour in a row) the colour is close to the palette's.
@@ -198,8 +202,8 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
                 ++checked;
             }
         EXPECT_LE(farthest, c.colour_distance) << "over " << checked << " pixels";
-        RecordProperty(std::string(c.codec) + "_logo_distance", std::to_string(farthest));
-        std::printf("%s lowest PSNR %.2f dB, logo colour within %d over %d pixels\n", c.codec, lowest, farthest, checked);
+        RecordProperty(std::string(c.name) + "_logo_distance", std::to_string(farthest));
+        std::printf("%s lowest PSNR %.2f dB, logo colour within %d over %d pixels\n", c.name, lowest, farthest, checked);
         EXPECT_GT(checked, 20) << "no logo strokes in the last frame";
     }
 }

@@ -16,11 +16,11 @@ RecordSize record_size(RecordFormat format, std::optional<int> scale, bool exact
 }
 
 std::unique_ptr<Recorder> make_recorder(const std::string& path, RecordFormat format, RecordSize size,
-                                        double frames_per_second) {
+                                        double frames_per_second, bool shown_live) {
     const double rate = frames_per_second > 0 ? frames_per_second : 70.0;
     if (format == RecordFormat::Gif) return std::make_unique<GifRecorder>(path, rate, size);
-    return std::make_unique<VideoRecorder>(path, format == RecordFormat::Mp4 ? VideoFormat::Mp4 : VideoFormat::Webm,
-                                           rate, size);
+    return load_video_recorder(path, format == RecordFormat::Mp4 ? VideoFormat::Mp4 : VideoFormat::Webm, rate, size,
+                               shown_live && frames_per_second > 0);
 }
 
 }  // namespace outputs

@@ -43,7 +43,9 @@ public:
 };
 
 // A recorder for `path` in `format`, at `frames_per_second` (0, unpaced, records at 70).
+// `shown_live`: the advert is shown beside the recording (a window, a terminal), so a paced run
+// needs an encoder that keeps up with it.
 std::unique_ptr<Recorder> make_recorder(const std::string& path, RecordFormat format, RecordSize size,
-                                        double frames_per_second);
+                                        double frames_per_second, bool shown_live = false);
 
 }  // namespace outputs

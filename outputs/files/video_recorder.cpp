@@ -1,14 +1,25 @@
+// The video recorder, built as the module the program loads when a video is asked for.
 #include "outputs/files/video_recorder.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "outputs/files/atomic_file.hpp"
@@ -22,74 +33,197 @@ std::string av_error(int code) {
     return text;
 }
 
-// The encoders and their settings: near-transparent quality for the sharp pixels of the screen,
-// faster than the advert runs (beside a window the encoder must keep up with 70 frames a second):
-// VP9 at its real-time speed 6 (speed 5 of the good quality mode halves the size but takes twice
-// the advert's own time).
+// The encoders and their settings, chosen by measuring ten seconds of the advert at 960x720
+// (size, SSIM against the exact enlargement, time: see the README): near-transparent quality
+// for the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size
+// of its real-time mode at the same or better SSIM, but takes longer than the advert runs; so
+// only a recording made beside the advert shown live at its pace uses the real-time mode (speed
+// 6), which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
 struct Codec {
     const char* encoder;
     AVCodecID fallback;
     const char* muxer;
     std::vector<std::pair<const char*, const char*>> options;
 };
-const Codec& codec_of(VideoFormat format) {
+const Codec& codec_of(VideoFormat format, bool live) {
     static const Codec mp4{"libx264", AV_CODEC_ID_H264, "mp4", {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}}};
     static const Codec webm{"libvpx-vp9",
                             AV_CODEC_ID_VP9,
                             "webm",
-                            {{"crf", "32"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
-    return format == VideoFormat::Mp4 ? mp4 : webm;
+                            {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}}};
+    static const Codec webm_live{"libvpx-vp9",
+                                 AV_CODEC_ID_VP9,
+                                 "webm",
+                                 {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
+    if (format == VideoFormat::Mp4) return mp4;
+    return live ? webm_live : webm;
 }
 
+// The file the muxer writes through, and the errno of the first write that failed (a full
+// disk says so in the user's words, as the other files do).
+struct Target {
+    AtomicFile file;
+    int write_errno = 0;
+    explicit Target(const std::string& path) : file(path) {}
+};
+
 int write_to_file(void* opaque, std::uint8_t* bytes, int length) {
-    auto* file = static_cast<AtomicFile*>(opaque);
-    const auto n = std::fwrite(bytes, 1, static_cast<std::size_t>(length), file->stream());
-    return n == static_cast<std::size_t>(length) ? length : AVERROR(EIO);
+    auto* target = static_cast<Target*>(opaque);
+    errno = 0;
+    const auto n = std::fwrite(bytes, 1, static_cast<std::size_t>(length), target->file.stream());
+    if (n == static_cast<std::size_t>(length)) return length;
+    if (target->write_errno == 0) target->write_errno = errno ? errno : EIO;
+    return AVERROR(target->write_errno);
 }
 
 std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
-    auto* file = static_cast<AtomicFile*>(opaque);
-    if (whence & AVSEEK_SIZE) return -1;  // not known: the muxer does without
-    if (std::fflush(file->stream()) != 0 || ::fseeko(file->stream(), offset, whence & ~AVSEEK_FORCE) != 0) {
+    auto* target = static_cast<Target*>(opaque);
+    std::FILE* stream = target->file.stream();
+    if (std::fflush(stream) != 0) return AVERROR(errno);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return ::fstat(fileno(stream), &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    if (::fseeko(stream, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+    return ::ftello(stream);
+}
+
+// The MP4 muxer puts its index first (faststart) by reading back what it has written and moving
+// it up: the file is read here through its own descriptor, at an offset of its own.
+struct ReadBack {
+    Target* target;
+    std::int64_t offset = 0;
+};
+
+int read_back(void* opaque, std::uint8_t* bytes, int length) {
+    auto* r = static_cast<ReadBack*>(opaque);
+    std::FILE* stream = r->target->file.stream();
+    if (std::fflush(stream) != 0) return AVERROR(errno);
+    const ssize_t n = ::pread(fileno(stream), bytes, static_cast<std::size_t>(length), r->offset);
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    r->offset += n;
+    return static_cast<int>(n);
+}
+
+std::int64_t seek_back(void* opaque, std::int64_t offset, int whence) {
+    auto* r = static_cast<ReadBack*>(opaque);
+    struct stat st {};
+    if (std::fflush(r->target->file.stream()) != 0 || ::fstat(fileno(r->target->file.stream()), &st) != 0) {
         return AVERROR(errno);
     }
-    return ::ftello(file->stream());
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return st.st_size;
+        case SEEK_SET: r->offset = offset; break;
+        case SEEK_CUR: r->offset += offset; break;
+        case SEEK_END: r->offset = st.st_size + offset; break;
+        default: return AVERROR(EINVAL);
+    }
+    return r->offset;
+}
+
+constexpr int io_buffer_size = 1 << 16;
+
+int open_read_back(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);  // the muxer writes nothing but its file
+    auto* r = new (std::nothrow) ReadBack{static_cast<Target*>(muxer->opaque)};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
+    *pb = r && buffer ? avio_alloc_context(buffer, io_buffer_size, 0, r, read_back, nullptr, seek_back) : nullptr;
+    if (*pb) return 0;
+    av_free(buffer);
+    delete r;
+    return AVERROR(ENOMEM);
+}
+
+int close_read_back(AVFormatContext*, AVIOContext* pb) {
+    if (!pb) return 0;
+    delete static_cast<ReadBack*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
+}
+
+// The palette in BT.709 limited-range YUV, worked out once per palette: Y as it is stored, and
+// Cb and Cr in units of 1/65536, so that the average of four colours (the 2x2 block one chroma
+// sample covers) is rounded once, from the exact sum.
+constexpr int chroma_shift = 16;
+struct YuvPalette {
+    std::array<std::uint8_t, 256> y{};
+    std::array<std::int32_t, 256> cb{}, cr{};
+};
+
+YuvPalette yuv_of(const display::Palette8& palette) {
+    constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    YuvPalette out;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const double r = palette[i].r, g = palette[i].g, b = palette[i].b;
+        const double luma = kr * r + kg * g + kb * b;  // 0 to 255
+        out.y[i] = static_cast<std::uint8_t>(std::lround(16 + luma * 219.0 / 255.0));
+        const double cb = 128 + (b - luma) / (2 * (1 - kb)) * 224.0 / 255.0;
+        const double cr = 128 + (r - luma) / (2 * (1 - kr)) * 224.0 / 255.0;
+        out.cb[i] = static_cast<std::int32_t>(std::lround(cb * (1 << chroma_shift)));
+        out.cr[i] = static_cast<std::int32_t>(std::lround(cr * (1 << chroma_shift)));
+    }
+    return out;
+}
+
+// One chroma sample from the sum of four colours' Cb or Cr: their average, rounded.
+std::uint8_t chroma_of(std::int32_t sum_of_four) {
+    return static_cast<std::uint8_t>((sum_of_four + (2 << chroma_shift)) >> (chroma_shift + 2));
 }
 
 }  // namespace
 
 struct VideoRecorder::Impl {
     std::string path;
-    AtomicFile file;
+    Target target;
     Enlargement enlargement;
     AVRational rate;
-    std::string error;
+    std::string error;  // read and written by the advert's thread only
 
     AVFormatContext* muxer = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
-    SwsContext* converter = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    std::vector<std::uint8_t> rgb;  // the enlarged picture in 8-bit colour
     std::int64_t count = 0;
     bool closed = false, finished = false;
 
-    Impl(std::string p, double frames_per_second, RecordSize size)
-        : path(std::move(p)), file(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
+    // The frame in YUV: the palette's colours, each pixel's pair of columns for the chroma.
+    display::Palette8 palette{};
+    YuvPalette yuv;
+    bool palette_known = false;
+    std::vector<int> chroma_left, chroma_right;  // screen columns of each chroma sample's two pixels
 
+    // The frames go to the encoder on a thread of its own, through a small queue: the next frame
+    // is converted while the last is encoded. A full queue waits for the encoder.
+    static constexpr int queued_frames = 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<AVFrame*> free_frames;
+    std::deque<AVFrame*> to_encode;
+    bool ending = false;
+    std::string encoder_failure;  // set by the encoding thread, taken by the advert's thread
+    std::thread encoding;
+
+    Impl(std::string p, double frames_per_second, RecordSize size)
+        : path(std::move(p)), target(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
+
+    std::string failure(const std::string& what, int code) const {
+        if (target.write_errno) return "cannot write " + path + ": " + std::strerror(target.write_errno);
+        return "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
+    }
     bool fail(const std::string& what, int code) {
-        if (error.empty()) error = "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
+        if (error.empty()) error = failure(what, code);
         return false;
     }
 
-    bool start(VideoFormat format) {
-        if (!file.ok()) {
-            error = file.error();
+    bool start(VideoFormat format, bool live) {
+        if (!target.file.ok()) {
+            error = target.file.error();
             return false;
         }
         av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
-        const Codec& c = codec_of(format);
+        const Codec& c = codec_of(format, live);
         const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
         if (!codec) codec = avcodec_find_encoder(c.fallback);
         if (!codec) return fail(std::string("this FFmpeg has no ") + avcodec_get_name(c.fallback) + " encoder", 0);
@@ -98,6 +232,7 @@ struct VideoRecorder::Impl {
 
         const RecordSize size = enlargement.size;
         encoder = avcodec_alloc_context3(codec);
+        if (!encoder) return fail("no memory for the encoder", AVERROR(ENOMEM));
         encoder->width = size.width;
         encoder->height = size.height;
         encoder->time_base = av_inv_q(rate);
@@ -119,100 +254,205 @@ struct VideoRecorder::Impl {
         if (code < 0) return fail("cannot open the encoder", code);
 
         stream = avformat_new_stream(muxer, nullptr);
+        if (!stream) return fail("no memory for the stream", AVERROR(ENOMEM));
         avcodec_parameters_from_context(stream->codecpar, encoder);
         stream->time_base = encoder->time_base;
         stream->avg_frame_rate = rate;
 
-        constexpr int buffer_size = 1 << 16;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
-        muxer->pb = avio_alloc_context(buffer, buffer_size, 1, &file, nullptr, write_to_file,
-                                       file.in_place() ? nullptr : seek_in_file);
+        const bool seekable = !target.file.in_place();
+        auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
+        if (buffer) {
+            muxer->pb = avio_alloc_context(buffer, io_buffer_size, 1, &target, nullptr, write_to_file,
+                                           seekable ? seek_in_file : nullptr);
+        }
+        if (!muxer->pb) {
+            av_free(buffer);
+            return fail("no memory for writing", AVERROR(ENOMEM));
+        }
         muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+        muxer->opaque = &target;
+        muxer->io_open = open_read_back;
+        muxer->io_close2 = close_read_back;
         AVDictionary* mux_options = nullptr;
-        // An MP4 counts time in the frame rate's own ticks (70 a second), not a multiple of it.
-        if (format == VideoFormat::Mp4) av_dict_set_int(&mux_options, "video_track_timescale", rate.num, 0);
-        // Into a pipe an MP4 cannot go back to write its index at the start: it is written in
-        // fragments instead, each with its own.
-        if (file.in_place() && format == VideoFormat::Mp4) {
-            av_dict_set(&mux_options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        if (format == VideoFormat::Mp4) {
+            // An MP4 counts time in the frame rate's own ticks (70 a second), not a multiple of it.
+            av_dict_set_int(&mux_options, "video_track_timescale", rate.num, 0);
+            // Its index goes first, so that a player can start before it has the whole file. Into a
+            // pipe an MP4 cannot go back to put it there: it is written in fragments instead, each
+            // with its own.
+            av_dict_set(&mux_options, "movflags", seekable ? "+faststart" : "frag_keyframe+empty_moov+default_base_moof", 0);
         }
         code = avformat_write_header(muxer, &mux_options);
         av_dict_free(&mux_options);
         if (code < 0) return fail("cannot start the file", code);
 
-        converter = sws_getContext(size.width, size.height, AV_PIX_FMT_RGB24, size.width, size.height,
-                                   AV_PIX_FMT_YUV420P, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (!converter) return fail("no colour conversion", 0);
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        frame = av_frame_alloc();
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = size.width;
-        frame->height = size.height;
-        code = av_frame_get_buffer(frame, 0);
-        if (code < 0) return fail("no memory for a frame", code);
+        for (int i = 0; i < queued_frames; ++i) {
+            AVFrame* frame = av_frame_alloc();
+            if (!frame) return fail("no memory for a frame", AVERROR(ENOMEM));
+            free_frames.push_back(frame);
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = size.width;
+            frame->height = size.height;
+            frame->color_range = AVCOL_RANGE_MPEG;
+            frame->colorspace = AVCOL_SPC_BT709;
+            frame->color_primaries = AVCOL_PRI_BT709;
+            frame->color_trc = AVCOL_TRC_BT709;
+            code = av_frame_get_buffer(frame, 0);
+            if (code < 0) return fail("no memory for a frame", code);
+        }
         packet = av_packet_alloc();
-        rgb.resize(static_cast<std::size_t>(size.width * size.height * 3));
+        if (!packet) return fail("no memory for a packet", AVERROR(ENOMEM));
+        for (int x = 0; x < size.width; x += 2) {
+            chroma_left.push_back(enlargement.column_of[static_cast<std::size_t>(x)]);
+            chroma_right.push_back(enlargement.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
+        }
+        try {
+            encoding = std::thread([this] { encode_queue(); });
+        } catch (const std::system_error& e) {
+            return fail("cannot start the encoding thread", AVERROR(e.code().value()));
+        }
         return true;
     }
 
-    // The picture enlarged by nearest neighbour into `rgb`.
-    void enlarge(const Picture& picture) {
+    // The picture enlarged by nearest neighbour straight into the frame's planes: each row of Y
+    // from its screen row's colours, each chroma sample the average of the 2x2 pixels it covers.
+    void convert(const Picture& picture, AVFrame* frame) {
+        if (!palette_known || picture.palette() != palette) {
+            palette = picture.palette();
+            yuv = yuv_of(palette);
+            palette_known = true;
+        }
         const Enlargement& e = enlargement;
-        const auto row_bytes = static_cast<std::size_t>(e.size.width * 3);
-        for (int y = 0; y < e.size.height; ++y) {
-            std::uint8_t* out = &rgb[static_cast<std::size_t>(y) * row_bytes];
+        const int width = e.size.width, height = e.size.height;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
             const int row = e.row_of[static_cast<std::size_t>(y)];
             if (y > 0 && row == e.row_of[static_cast<std::size_t>(y - 1)]) {
-                std::copy_n(out - row_bytes, row_bytes, out);
+                std::memcpy(out, out - frame->linesize[0], static_cast<std::size_t>(width));
                 continue;
             }
             const std::uint8_t* in = picture.row(row);
-            for (int x = 0; x < e.size.width; ++x, out += 3) {
-                const display::Rgb8 c = picture.palette()[in[e.column_of[static_cast<std::size_t>(x)]]];
-                out[0] = c.r, out[1] = c.g, out[2] = c.b;
+            for (int x = 0; x < width; ++x) out[x] = yuv.y[in[e.column_of[static_cast<std::size_t>(x)]]];
+        }
+        const int chroma_width = static_cast<int>(chroma_left.size());
+        int last_top = -1, last_bottom = -1;
+        for (int cy = 0; cy < (height + 1) / 2; ++cy) {
+            std::uint8_t* cb = frame->data[1] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[1];
+            std::uint8_t* cr = frame->data[2] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[2];
+            const int top = e.row_of[static_cast<std::size_t>(2 * cy)];
+            const int bottom = e.row_of[static_cast<std::size_t>(std::min(2 * cy + 1, height - 1))];
+            if (top == last_top && bottom == last_bottom) {
+                std::memcpy(cb, cb - frame->linesize[1], static_cast<std::size_t>(chroma_width));
+                std::memcpy(cr, cr - frame->linesize[2], static_cast<std::size_t>(chroma_width));
+                continue;
+            }
+            last_top = top, last_bottom = bottom;
+            const std::uint8_t* a = picture.row(top);
+            const std::uint8_t* b = picture.row(bottom);
+            for (int cx = 0; cx < chroma_width; ++cx) {
+                const auto l = static_cast<std::size_t>(chroma_left[static_cast<std::size_t>(cx)]);
+                const auto r = static_cast<std::size_t>(chroma_right[static_cast<std::size_t>(cx)]);
+                const std::uint8_t p = a[l], q = a[r], s = b[l], t = b[r];
+                cb[cx] = chroma_of(yuv.cb[p] + yuv.cb[q] + yuv.cb[s] + yuv.cb[t]);
+                cr[cx] = chroma_of(yuv.cr[p] + yuv.cr[q] + yuv.cr[s] + yuv.cr[t]);
             }
         }
     }
 
-    // Sends one frame (or, with none, the end) to the encoder and writes the packets it gives.
-    bool encode(const AVFrame* input) {
+    // On the encoding thread: sends one frame (or, with none, the end) to the encoder and writes
+    // the packets it gives. The empty string, or what went wrong.
+    std::string encode(const AVFrame* input) {
         int code = avcodec_send_frame(encoder, input);
-        if (code < 0) return fail("cannot encode", code);
+        if (code < 0) return failure("cannot encode", code);
         while ((code = avcodec_receive_packet(encoder, packet)) == 0) {
             if (packet->duration == 0) packet->duration = 1;  // every frame lasts one frame
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             code = av_interleaved_write_frame(muxer, packet);
-            if (code < 0) return fail("cannot write a frame", code);
+            if (code < 0) return failure("cannot write a frame", code);
         }
-        return code == AVERROR(EAGAIN) || code == AVERROR_EOF || fail("cannot encode", code);
-    }
-
-    bool add(const Picture& picture) {
-        enlarge(picture);
-        const int code = av_frame_make_writable(frame);
-        if (code < 0) return fail("no memory for a frame", code);
-        const std::uint8_t* planes[1] = {rgb.data()};
-        const int strides[1] = {enlargement.size.width * 3};
-        sws_scale(converter, planes, strides, 0, enlargement.size.height, frame->data, frame->linesize);
-        frame->pts = count++;
-        return encode(frame);
+        return code == AVERROR(EAGAIN) || code == AVERROR_EOF ? std::string() : failure("cannot encode", code);
     }
 
     // The encoder's last frames and the file's index.
-    bool end() {
-        if (!encode(nullptr)) return false;
+    std::string end_file() {
+        if (auto why = encode(nullptr); !why.empty()) return why;
         const int code = av_write_trailer(muxer);
-        if (code < 0) return fail("cannot finish the file", code);
+        if (code < 0) return failure("cannot finish the file", code);
         avio_flush(muxer->pb);
-        return muxer->pb->error >= 0 || fail("cannot write", muxer->pb->error);
+        return muxer->pb->error >= 0 ? std::string() : failure("cannot write", muxer->pb->error);
+    }
+
+    // The encoding thread: frames from the queue until the end, then the file's end. After a
+    // failure the frames are only handed back.
+    void encode_queue() {
+        std::string why;
+        for (;;) {
+            AVFrame* frame = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ending || !to_encode.empty(); });
+                if (to_encode.empty()) break;
+                frame = to_encode.front();
+                to_encode.pop_front();
+            }
+            if (why.empty()) why = encode(frame);
+            std::lock_guard lock(mutex);
+            free_frames.push_back(frame);
+            if (!why.empty() && encoder_failure.empty()) encoder_failure = why;
+            changed.notify_all();
+        }
+        if (why.empty() && count > 0) why = end_file();
+        std::lock_guard lock(mutex);
+        if (!why.empty() && encoder_failure.empty()) encoder_failure = why;
+    }
+
+    // Takes the encoding thread's failure, if any, as the recording's.
+    void take_failure() {
+        std::lock_guard lock(mutex);
+        if (error.empty() && !encoder_failure.empty()) error = encoder_failure;
+    }
+
+    void add(const Picture& picture) {
+        AVFrame* frame = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !free_frames.empty(); });
+            frame = free_frames.back();
+            free_frames.pop_back();
+        }
+        // The encoder may still hold a frame sent earlier: then this one gets buffers of its own.
+        const int code = av_frame_make_writable(frame);
+        if (code >= 0) {
+            convert(picture, frame);
+            frame->pts = count++;
+        }
+        std::lock_guard lock(mutex);
+        if (code < 0) {
+            free_frames.push_back(frame);
+            if (error.empty()) error = failure("no memory for a frame", code);
+            return;
+        }
+        to_encode.push_back(frame);
+        changed.notify_all();
+    }
+
+    // Ends the encoding thread once it has encoded every queued frame and finished the file.
+    void stop_encoding() {
+        if (!encoding.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+            changed.notify_all();
+        }
+        encoding.join();
+        take_failure();
     }
 
     ~Impl() {
+        stop_encoding();
+        for (AVFrame*& frame : free_frames) av_frame_free(&frame);
         av_packet_free(&packet);
-        av_frame_free(&frame);
-        sws_freeContext(converter);
         avcodec_free_context(&encoder);
         if (muxer) {
             if (muxer->pb) {
@@ -224,9 +464,9 @@ struct VideoRecorder::Impl {
     }
 };
 
-VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size)
+VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live)
     : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
-    impl_->start(format);
+    impl_->start(format, live);
 }
 
 VideoRecorder::~VideoRecorder() = default;
@@ -237,6 +477,7 @@ std::string VideoRecorder::open() { return {}; }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
     auto& im = *impl_;
+    im.take_failure();
     if (im.error.empty() && !im.closed) im.add(picture);
     return Event::None;
 }
@@ -245,22 +486,32 @@ void VideoRecorder::close(const Picture&) {
     auto& im = *impl_;
     if (!im.error.empty() || im.closed || im.count == 0) return;
     im.closed = true;
-    im.end();
+    im.stop_encoding();
 }
 
 std::string VideoRecorder::finish() {
     auto& im = *impl_;
     if (im.finished) return im.error;
     im.finished = true;
+    im.closed = true;
+    im.stop_encoding();
     if (!im.error.empty()) return im.error;
     if (im.count == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
-    if (!im.closed) {
-        im.closed = true;
-        if (!im.end()) return im.error;
-    }
-    return im.error = im.file.commit();
+    return im.error = im.target.file.commit();
 }
 
 std::int64_t VideoRecorder::frames() const { return impl_->count; }
 
 }  // namespace outputs
+
+// The module's one entry point, looked up by the program when it loads the module (the number
+// changes with the arguments). Null when the recorder cannot even be made (no memory).
+extern "C" __attribute__((visibility("default"))) outputs::Recorder* starlit_video_recorder_1(
+    const char* path, int webm, double frames_per_second, int width, int height, int live) {
+    try {
+        return new outputs::VideoRecorder(path, webm ? outputs::VideoFormat::Webm : outputs::VideoFormat::Mp4,
+                                          frames_per_second, {width, height}, live != 0);
+    } catch (...) {
+        return nullptr;
+    }
+}

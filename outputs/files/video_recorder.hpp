@@ -3,6 +3,9 @@
 // one video frame for each advert frame at exactly the advert's rate (a time base of 1/70 s at
 // 70 frames a second), enlarged to 4:3 by nearest neighbour, in yuv420p (what players and sites
 // take) tagged as BT.709.
+//
+// It lives in a module of its own (starlit-video.so, installed beside the program), loaded only
+// when a video is asked for: most runs never load FFmpeg's libraries and their dependencies.
 #include <memory>
 #include <string>
 
@@ -14,8 +17,9 @@ enum class VideoFormat { Mp4, Webm };
 
 class VideoRecorder final : public Recorder {
 public:
-    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder.
-    VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size);
+    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder. `live`:
+    // the advert is shown at its pace beside the recording, so the encoder must keep up with it.
+    VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live = false);
     ~VideoRecorder() override;
 
     const std::string& error() const override;
@@ -32,5 +36,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// A video recorder from the module, found beside the program; when the module cannot be loaded,
+// a recorder whose error() says so.
+std::unique_ptr<Recorder> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
+                                              RecordSize size, bool live);
 
 }  // namespace outputs
