@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts the program and its manual page.
 PREFIX ?= /usr/local
 
-.PHONY: program run install test asan bench golden docs-media docs-terminal font deps test-deps clean web bench-web
+.PHONY: program run install deb deb-package icons test asan bench golden docs-media docs-terminal font deps test-deps clean web bench-web
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -17,6 +17,28 @@ run: program
 # The program into PREFIX/bin and its manual page into PREFIX/share/man/man6.
 install: program
 	cmake --install build/release --prefix "$(PREFIX)"
+
+# The Debian package: build/deb/starlit-advert_VERSION_ARCH.deb, its dependencies those of the
+# libraries the program links (dpkg-shlibdeps). `apt install ./build/deb/starlit-advert_*.deb`
+# installs it. Built with Debian's hardening flags (dpkg-buildflags), the program in /usr/games as
+# section 6 wants; deb-package alone, in DEB_BUILD, is what the package's test runs.
+DEB_BUILD ?= build/deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps
+	@$(MAKE) deb-package
+deb-package:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+	  -DSTARLIT_DEBIAN=ON "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target starlit-advert
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/*.deb
+
+# Redraws the icons in data/icons from a frame of the advert.
+icons: test-deps
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target starlit-make-icons
+	./build/ci/tests/starlit-make-icons data/icons
 
 test: test-deps
 	cmake --preset ci
