@@ -4,15 +4,21 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts the program and its manual page.
 PREFIX ?= /usr/local
 
+# What `make run` and `make` print is the build's progress and its warnings: not make's lines for
+# each folder it enters (in the builds CMake runs too, which read MAKEFLAGS), nor the configure
+# step's report, only a line naming it (its warnings and errors still show).
+MAKEFLAGS += --no-print-directory
+configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
+
 .PHONY: program run install deb deb-package icons test asan bench golden docs-media font deps test-deps clean web bench-web
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target starlit-advert
+	$(call configure,release)
+	@cmake --build --preset release -j $(JOBS) --target starlit-advert
 
 run: program
-	./build/release/starlit-advert $(ARGS)
+	@./build/release/starlit-advert $(ARGS)
 
 # The program into PREFIX/bin and its manual page into PREFIX/share/man/man6.
 install: program
