@@ -19,10 +19,23 @@
 #include "outputs/none/null_output.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
+#include "outputs/window/screensaver_output.hpp"
 #include "outputs/window/window_output.hpp"
 #include "services/failure.hpp"
 
 namespace {
+
+// The window a screensaver gives its hack: --window-id, else XSCREENSAVER_WINDOW, else the root
+// window with --root; nothing when the advert is not a screensaver's.
+std::optional<outputs::SaverWindow> saver_window(const app::Options& o) {
+    if (o.window_id) return outputs::SaverWindow{false, *o.window_id};
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    if (given && *given) {
+        if (const auto id = app::window_id_number(given)) return outputs::SaverWindow{false, *id};
+    }
+    if (o.root) return outputs::SaverWindow{true, 0};
+    return std::nullopt;
+}
 
 // auto: the window when one can really be opened (a display set but not answering is none),
 // else the terminal. `why_no_window` says why auto found no window.
@@ -32,6 +45,7 @@ bool use_terminal(const app::Options& o, std::string& why_no_window) {
 }
 
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
+    if (const auto saver = saver_window(o)) return std::make_unique<outputs::ScreensaverOutput>(*saver);
     if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
     if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
     return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
@@ -152,14 +166,17 @@ int main(int argc, char** argv) {
     auto files = open_files(options);
     if (!files) return 2;
     std::string why_no_window;
-    const bool in_terminal = use_terminal(options, why_no_window);
+    const bool screensaver = saver_window(options).has_value();
+    const bool in_terminal = !screensaver && use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
-    std::FILE* text_out = options.record && !terminal && standard_output_is(*options.record) ? nullptr : stdout;
+    // A screensaver's hack prints nothing.
+    std::FILE* text_out =
+        screensaver || (options.record && !terminal && standard_output_is(*options.record)) ? nullptr : stdout;
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);

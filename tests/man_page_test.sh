@@ -33,8 +33,10 @@ if command -v groff >/dev/null; then
         esac
     done <<<"$help_options"
 
-    # The OPTIONS list's items, as the page writes them (.TP tags, at the first indent).
-    listed=$(section OPTIONS | grep -E '^       -' | sed 's/^ *//; s/ *$//' | sort)
+    # The OPTIONS list's items, as the page writes them (.TP tags, at the first indent). A tag
+    # shorter than the indent has its description on its line, from a capitalised word on (the
+    # values a tag names are in capitals or lower case).
+    listed=$(section OPTIONS | grep -E '^       -' | sed 's/^ *//; s/ [A-Z][a-z].*//; s/ *$//' | sort)
     check "the manual page's OPTIONS are exactly those of --help, written the same" \
         diff <(sort <<<"$help_options") <(echo "$listed")
     for heading in ENVIRONMENT EXAMPLES "EXIT STATUS"; do
