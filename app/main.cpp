@@ -17,6 +17,8 @@
 #include "outputs/files/recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/none/null_output.hpp"
+#include "outputs/progress/progress_output.hpp"
+#include "outputs/terminal/terminal_keys.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/screensaver_output.hpp"
@@ -106,8 +108,15 @@ std::optional<Files> open_files(const app::Options& options) {
     return files;
 }
 
-// Commits the files; one that cannot be finished turns a run that went well into status 1.
-int finish_files(Files& files, int status) {
+// The size of the finished recording: the file's, or the bytes counted for a stream.
+long long recorded_size(const std::string& path, long long counted) {
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : counted;
+}
+
+// Commits the files; one that cannot be finished turns a run that went well into status 1. A
+// progress line is replaced by its summary once the recording is in place.
+int finish_files(Files& files, int status, const app::Options& options, outputs::ProgressOutput* progress) {
     if (files.screenshot) {
         if (const auto why = files.screenshot->finish(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
@@ -115,9 +124,12 @@ int finish_files(Files& files, int status) {
         }
     }
     if (files.recorder) {
+        const long long counted = files.recorder->bytes_so_far();
         if (const auto why = files.recorder->finish(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             if (status == 0) status = 1;
+        } else if (progress) {
+            progress->finish(recorded_size(*options.record, counted));
         }
     }
     return status;
@@ -184,11 +196,21 @@ int main(int argc, char** argv) {
     settings.shows = shows.get();
     if (files->screenshot) settings.watchers.push_back(files->screenshot.get());
     if (files->recorder) settings.watchers.push_back(files->recorder.get());
+    // Recording, not shown in the terminal: a progress line there, as media tools show; with
+    // --display none, a key pressed in the terminal ends it as a key ends the advert.
+    std::unique_ptr<outputs::ProgressOutput> progress;
+    if (files->recorder && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
+        progress = std::make_unique<outputs::ProgressOutput>(stderr, *options.record, options.fps,
+                                                             [r = files->recorder.get()] { return r->bytes_so_far(); });
+        settings.watchers.push_back(progress.get());
+    }
+    outputs::TerminalKeys terminal_keys;
+    if (options.display == app::DisplayChoice::None && !screensaver) settings.watchers.push_back(&terminal_keys);
     settings.watchers.push_back(&console);
     settings.frames_per_second = options.fps;
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
 
-    return finish_files(*files, run_advert(in_terminal));
+    return finish_files(*files, run_advert(in_terminal), options, progress.get());
 }
