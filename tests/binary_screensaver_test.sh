@@ -34,6 +34,7 @@ make_window() {
     read -r -t 10 window <&6 || window=
 }
 ask() { echo "$*" >&5; local answer; read -r -t 10 answer <&6 && test "$answer" != failed; }
+# (The advert is started without the helper's pipes, 5>&- 6<&-, so that closing them ends the helper.)
 
 # Each case: the window's size, how it is named, the golden frame the run ends on.
 while read -r size how frame; do
@@ -46,7 +47,7 @@ while read -r size how frame; do
         XSCREENSAVER_WINDOW) args=(); env=(XSCREENSAVER_WINDOW="$hex") ;;
     esac
     env "${env[@]}" timeout 60 "$bin" "${args[@]}" --seed 1234.5 --fps 0 --frames "$frame" \
-        >"$tmp/out" 2>"$tmp/err" </dev/null
+        >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
     check "$how $size: status 0" test $? -eq 0
     check "$how $size: prints nothing" test ! -s "$tmp/out" -a ! -s "$tmp/err"
     cat "$tmp/err"
@@ -63,7 +64,7 @@ CASES
 # The root window, with -root (the whole 1024x768 screen, the test's window gone from it).
 exec 5>&-; wait $helper; helper=
 if command -v import >/dev/null; then
-    timeout 60 "$bin" -root --seed 1234.5 --fps 0 --frames 201 >"$tmp/out" 2>"$tmp/err" </dev/null
+    timeout 60 "$bin" -root --seed 1234.5 --fps 0 --frames 201 >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
     check "-root: status 0, nothing printed" test $? -eq 0 -a ! -s "$tmp/out" -a ! -s "$tmp/err"
     import -window root -depth 8 "$tmp/root.ppm" 2>/dev/null
     "$saver_window" expect "$golden/frame-0201.png" 1024 768 "$tmp/expected.ppm"
@@ -72,7 +73,7 @@ fi
 
 # Running on, as a saver runs it: keys typed do not end it, a resize is followed, SIGTERM ends it.
 make_window 640 480
-timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null &
+timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
 advert=$!
 # The picture is 4:3 in the middle of the window: black on both sides, the logo in its top rows.
 letterboxed() {
@@ -104,5 +105,20 @@ check "SIGTERM ends it within a second" test -n "$ended"
 wait $advert
 check "status 0 after SIGTERM" test $? -eq 0
 check "nothing printed" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+
+# The saver destroying its window ends the hack as SIGTERM does.
+make_window 320 240
+timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
+advert=$!
+check "the small window is drawn" eventually letterboxed 0 320
+exec 5>&-; wait $helper; helper=
+ended=
+for _ in $(seq 50); do kill -0 $advert 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+check "the window destroyed, it ends" test -n "$ended"
+[ -z "$ended" ] && kill -KILL $advert
+wait $advert
+check "status 0 after the window went" test $? -eq 0
+check "nothing printed then either" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+cat "$tmp/err"
 
 finish
