@@ -17,12 +17,27 @@
 #include "outputs/files/recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/none/null_output.hpp"
+#include "outputs/progress/progress_output.hpp"
+#include "outputs/terminal/terminal_keys.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
+#include "outputs/window/screensaver_output.hpp"
 #include "outputs/window/window_output.hpp"
 #include "services/failure.hpp"
 
 namespace {
+
+// The window a screensaver gives its hack: --window-id, else XSCREENSAVER_WINDOW, else the root
+// window with --root; nothing when the advert is not a screensaver's.
+std::optional<outputs::SaverWindow> saver_window(const app::Options& o) {
+    if (o.window_id) return outputs::SaverWindow{false, *o.window_id};
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    if (given && *given) {
+        if (const auto id = app::window_id_number(given)) return outputs::SaverWindow{false, *id};
+    }
+    if (o.root) return outputs::SaverWindow{true, 0};
+    return std::nullopt;
+}
 
 // auto: the window when one can really be opened (a display set but not answering is none),
 // else the terminal. `why_no_window` says why auto found no window.
@@ -32,6 +47,7 @@ bool use_terminal(const app::Options& o, std::string& why_no_window) {
 }
 
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
+    if (const auto saver = saver_window(o)) return std::make_unique<outputs::ScreensaverOutput>(*saver);
     if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
     if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
     return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
@@ -92,8 +108,15 @@ std::optional<Files> open_files(const app::Options& options) {
     return files;
 }
 
-// Commits the files; one that cannot be finished turns a run that went well into status 1.
-int finish_files(Files& files, int status) {
+// The size of the finished recording: the file's, or the bytes counted for a stream.
+long long recorded_size(const std::string& path, long long counted) {
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : counted;
+}
+
+// Commits the files; one that cannot be finished turns a run that went well into status 1. A
+// progress line is replaced by its summary once the recording is in place.
+int finish_files(Files& files, int status, const app::Options& options, outputs::ProgressOutput* progress) {
     if (files.screenshot) {
         if (const auto why = files.screenshot->finish(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
@@ -101,9 +124,12 @@ int finish_files(Files& files, int status) {
         }
     }
     if (files.recorder) {
+        const long long counted = files.recorder->bytes_so_far();
         if (const auto why = files.recorder->finish(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
             if (status == 0) status = 1;
+        } else if (progress) {
+            progress->finish(recorded_size(*options.record, counted));
         }
     }
     return status;
@@ -152,14 +178,17 @@ int main(int argc, char** argv) {
     auto files = open_files(options);
     if (!files) return 2;
     std::string why_no_window;
-    const bool in_terminal = use_terminal(options, why_no_window);
+    const bool screensaver = saver_window(options).has_value();
+    const bool in_terminal = !screensaver && use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
     machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
-    std::FILE* text_out = options.record && !terminal && standard_output_is(*options.record) ? nullptr : stdout;
+    // A screensaver's hack prints nothing.
+    std::FILE* text_out =
+        screensaver || (options.record && !terminal && standard_output_is(*options.record)) ? nullptr : stdout;
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);
@@ -167,11 +196,21 @@ int main(int argc, char** argv) {
     settings.shows = shows.get();
     if (files->screenshot) settings.watchers.push_back(files->screenshot.get());
     if (files->recorder) settings.watchers.push_back(files->recorder.get());
+    // Recording, not shown in the terminal: a progress line there, as media tools show; with
+    // --display none, a key pressed in the terminal ends it as a key ends the advert.
+    std::unique_ptr<outputs::ProgressOutput> progress;
+    if (files->recorder && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
+        progress = std::make_unique<outputs::ProgressOutput>(stderr, *options.record, options.fps,
+                                                             [r = files->recorder.get()] { return r->bytes_so_far(); });
+        settings.watchers.push_back(progress.get());
+    }
+    outputs::TerminalKeys terminal_keys;
+    if (options.display == app::DisplayChoice::None && !screensaver) settings.watchers.push_back(&terminal_keys);
     settings.watchers.push_back(&console);
     settings.frames_per_second = options.fps;
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
 
-    return finish_files(*files, run_advert(in_terminal));
+    return finish_files(*files, run_advert(in_terminal), options, progress.get());
 }

@@ -142,6 +142,11 @@ std::string read_recording_name(std::string_view text, std::optional<std::string
     return {};
 }
 
+std::string read_window_id(std::string_view text, std::optional<unsigned long>& out) {
+    out = window_id_number(text);
+    return out ? std::string() : "expected an X window id, decimal or hexadecimal after 0x";
+}
+
 // One entry an option, the one place that says everything about it. To add an option: a field
 // in Options, and an entry here with its name, the value it takes in words (empty for a flag), its
 // default in words (empty when there is nothing to say), one line of what it does, and the reader
@@ -193,6 +198,11 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
          turn_on(&Options::record_exact)},
+        {"--window-id", "ID", "XSCREENSAVER_WINDOW when set",
+         "draw into the X window ID (decimal or 0x hex) as a screensaver's hack: no keys, nothing printed",
+         [](std::string_view t, Options& o) { return read_window_id(t, o.window_id); }},
+        {"--root", "", "", "draw on the X root window (or XSCREENSAVER_WINDOW) as a screensaver's hack",
+         turn_on(&Options::root)},
     };
 }
 
@@ -252,6 +262,16 @@ std::string help_text(const std::vector<OptionRow>& table, int help_width) {
 
 }  // namespace
 
+std::optional<unsigned long> window_id_number(std::string_view text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex) text.remove_prefix(2);
+    unsigned long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, hex ? 16 : 10);
+    if (text.empty() || error != std::errc{} || stop != end || value == 0) return std::nullopt;
+    return value;
+}
+
 ParseResult parse_options(const std::vector<std::string>& args, int help_width) {
     ParseResult result;
     const std::vector<OptionRow> table = option_table();
@@ -273,8 +293,11 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
                                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
 
-    // CLI11 takes the arguments last first.
+    // CLI11 takes the arguments last first. Screensavers start their hacks with -root and
+    // -window-id, one dash.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
+    for (std::string& arg : reversed)
+        if (arg == "-root" || arg == "-window-id" || arg.rfind("-window-id=", 0) == 0) arg.insert(0, "-");
     const auto fail = [&result](const std::string& why) {
         result.exit_status = 2;
         result.output = "starlit-advert: " + why + "\nRun with --help for the options.\n";

@@ -2,6 +2,7 @@
 // The program's few options: how to show the advert, and what tests and recordings need.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outputs/terminal/terminal_output.hpp"
@@ -22,7 +23,12 @@ struct Options {
     std::optional<std::string> record;
     std::optional<int> record_scale;  // 320 N by 240 N; by default 2 for GIF, 3 for video
     bool record_exact = false;        // the screen's own 320x200 pixels
+    std::optional<unsigned long> window_id;  // a screensaver's window to draw into
+    bool root = false;                       // a screensaver drawing on the root window
 };
+
+// An X window id as screensavers give it: decimal, or hexadecimal after 0x.
+std::optional<unsigned long> window_id_number(std::string_view text);
 
 // What parsing the command line came to: run with the options, or end at once with this
 // status after printing `output` (help and version on standard output, errors on standard error).

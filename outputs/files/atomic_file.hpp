@@ -30,6 +30,9 @@ public:
     // Whether the bytes go straight into a FIFO or a device: such a stream cannot seek.
     bool in_place() const { return in_place_; }
 
+    // The bytes written so far (those still buffered too), or -1 when a stream cannot tell (a FIFO).
+    long long written() const { return stream_ ? static_cast<long long>(::ftello(stream_)) : -1; }
+
     // Flushes, closes and renames into place. Returns the empty string, or what went wrong.
     std::string commit();
 

@@ -499,6 +499,8 @@ GifRecorder::~GifRecorder() {
 }
 const std::string& GifRecorder::error() const { return impl_->error; }
 
+long long GifRecorder::bytes_so_far() const { return impl_->file.written(); }
+
 std::string GifRecorder::open() { return {}; }
 
 Event GifRecorder::present(const Picture& picture, KeyBuffer&) {

@@ -62,6 +62,7 @@ public:
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
     std::string finish() override;
+    long long bytes_so_far() const override;
 
     // The GIF frames written so far, for benchmarks and tests.
     std::int64_t gif_frames() const;

@@ -40,6 +40,8 @@ public:
     virtual const std::string& error() const = 0;
     // Finishes the file and puts it in place. Returns the empty string, or what went wrong.
     virtual std::string finish() = 0;
+    // The size of the file so far, for a progress line; -1 when it is not known.
+    virtual long long bytes_so_far() const { return -1; }
 };
 
 // A recorder for `path` in `format`, at `frames_per_second` (0, unpaced, records at 70).

@@ -473,6 +473,8 @@ VideoRecorder::~VideoRecorder() = default;
 
 const std::string& VideoRecorder::error() const { return impl_->error; }
 
+long long VideoRecorder::bytes_so_far() const { return impl_->file.written(); }
+
 std::string VideoRecorder::open() { return {}; }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {

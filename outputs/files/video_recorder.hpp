@@ -28,6 +28,7 @@ public:
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
     std::string finish() override;
+    long long bytes_so_far() const override;
 
     // The frames encoded so far, for benchmarks and tests.
     std::int64_t frames() const;

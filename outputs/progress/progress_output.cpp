@@ -1,0 +1,68 @@
+#include "outputs/progress/progress_output.hpp"
+
+#include <cmath>
+
+namespace outputs {
+namespace {
+
+// Four lines a second: the figures can be read as they move, and the terminal is hardly bothered.
+constexpr std::chrono::milliseconds interval{250};
+
+std::string size_text(long long bytes) {
+    char text[32];
+    if (bytes < 1000) std::snprintf(text, sizeof text, "%lld B", bytes);
+    else if (bytes < 1000 * 1000) std::snprintf(text, sizeof text, "%lld KB", (bytes + 500) / 1000);
+    else std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+std::string time_text(double seconds) {
+    const long long hundredths = std::llround(seconds * 100);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+}  // namespace
+
+std::string progress_text(const std::string& name, const Progress& p, bool done) {
+    std::string text = done ? "Recorded " + name + ": " + std::to_string(p.frames) + (p.frames == 1 ? " frame, " : " frames, ") +
+                                  time_text(p.seconds) + " of the advert"
+                            : "Recording " + name + ": frame " + std::to_string(p.frames) + ", " + time_text(p.seconds);
+    if (p.bytes >= 0) text += ", " + size_text(p.bytes);
+    return text;
+}
+
+ProgressOutput::ProgressOutput(std::FILE* out, std::string name, double rate, std::function<long long()> bytes)
+    : out_(out), name_(std::move(name)), rate_(rate > 0 ? rate : 70.0), bytes_(std::move(bytes)) {}
+
+void ProgressOutput::write(const std::string& line) {
+    // Back to the line's start, the line, and the rest of the old one cleared.
+    std::fprintf(out_, "\r%s\x1b[K", line.c_str());
+    std::fflush(out_);
+}
+
+Event ProgressOutput::present(const Picture&, KeyBuffer&) {
+    ++frames_;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < interval) return Event::None;
+    last_ = now;
+    shown_ = true;
+    write(progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, bytes_()}, false));
+    return Event::None;
+}
+
+void ProgressOutput::close(const Picture&) {
+    if (!shown_) return;
+    std::fputs("\r\x1b[K", out_);
+    std::fflush(out_);
+    shown_ = false;
+}
+
+void ProgressOutput::finish(long long final_bytes) {
+    write(progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, final_bytes}, true));
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+}  // namespace outputs

@@ -1,0 +1,75 @@
+#include "outputs/terminal/terminal_keys.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/terminal_signals.hpp"
+
+namespace outputs {
+namespace {
+
+termios saved_mode{};
+termios key_mode{};
+volatile std::sig_atomic_t mode_saved = 0;
+
+void restore_mode() {
+    if (!mode_saved) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);  // TCSANOW: typed keys stay for the shell
+    mode_saved = 0;
+}
+
+void take_mode_again() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+    mode_saved = 1;
+}
+
+int read_byte(int timeout_ms) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, timeout_ms) <= 0) return -1;
+    unsigned char byte = 0;
+    return ::read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+}
+
+}  // namespace
+
+std::string TerminalKeys::open() {
+    if (taken_ || !::isatty(STDIN_FILENO) || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return {};
+    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return {};
+    key_mode = saved_mode;
+    // One key at a time and no echo; Ctrl+C and the other signal keys still signal.
+    key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    key_mode.c_cc[VMIN] = 0;
+    key_mode.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) return {};
+    mode_saved = 1;
+    install_terminal_signals({restore_mode, take_mode_again});
+    taken_ = true;
+    return {};
+}
+
+Event TerminalKeys::present(const Picture&, KeyBuffer& keys) {
+    if (!taken_ || key_read_) return Event::None;
+    // Exactly one key's bytes: the rest stay for the shell.
+    if (const auto key = read_terminal_key(read_byte)) {
+        keys.push(*key);
+        key_read_ = true;
+    }
+    return Event::None;
+}
+
+void TerminalKeys::close(const Picture&) {
+    if (!taken_) return;
+    restore_mode();
+    uninstall_terminal_signals();
+    taken_ = false;
+}
+
+TerminalKeys::~TerminalKeys() {
+    if (taken_) close(display::StillPicture{}.view());
+}
+
+}  // namespace outputs

@@ -1,0 +1,25 @@
+#pragma once
+// The terminal as a keyboard only, when the advert is not shown there (--display none, recording):
+// a key pressed in the terminal ends the advert as any key does, as q ends a media tool's
+// recording. The terminal stops echoing and waiting for lines while the advert runs and is put back
+// after, on every way of ending (signals too); keys typed after the one that ended it stay for the
+// shell, and Ctrl+C stays a signal.
+#include "outputs/output.hpp"
+
+namespace outputs {
+
+class TerminalKeys final : public Output {
+public:
+    // Does nothing when standard input is not a terminal, or not the terminal's foreground (a
+    // program started in the background would be stopped for changing the terminal's mode).
+    std::string open() override;
+    Event present(const Picture& picture, KeyBuffer& keys) override;
+    void close(const Picture& last) override;
+    ~TerminalKeys() override;
+
+private:
+    bool taken_ = false;
+    bool key_read_ = false;
+};
+
+}  // namespace outputs

@@ -1,0 +1,272 @@
+// Plain Xlib rather than SDL: SDL would take the window over (its input, its size) where a
+// screensaver hack must only draw into a window another program owns.
+#include "outputs/window/screensaver_output.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's None would stand for the outputs' Event::None below; this file needs only the events'.
+#undef None
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "outputs/fit.hpp"
+#include "outputs/window/x11_watch.hpp"
+
+namespace outputs {
+namespace {
+
+using display::screen_height;
+using display::screen_width;
+
+// The screen pixels an output position covers, `size` positions showing `source` pixels: the one
+// nearest neighbour gives when enlarged, all of them when made smaller.
+struct Span {
+    int first, end;
+};
+Span covered(int i, int size, int source) {
+    const int first = source_pixel(i, size, source);
+    return {first, std::max(first + 1, source_pixel(i + 1, size, source))};
+}
+
+std::array<int, 256> brightness_of(const display::Palette8& palette) {
+    std::array<int, 256> b{};
+    for (int i = 0; i < 256; ++i) b[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
+    return b;
+}
+
+// One row of the 4:3 area: the brightest index of the screen pixels each position covers.
+void area_row(const Picture& picture, const std::array<int, 256>& bright, const Area& area, int y, std::uint8_t* out) {
+    const Span rows = covered(y, area.height, screen_height);
+    std::array<std::uint8_t, screen_width> merged{};
+    std::memcpy(merged.data(), picture.row(rows.first), screen_width);
+    for (int r = rows.first + 1; r < rows.end; ++r) {
+        const std::uint8_t* row = picture.row(r);
+        for (int x = 0; x < screen_width; ++x)
+            if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
+    }
+    for (int x = 0; x < area.width; ++x) {
+        const Span columns = covered(x, area.width, screen_width);
+        std::uint8_t best = merged[columns.first];
+        for (int c = columns.first + 1; c < columns.end; ++c)
+            if (bright[merged[c]] > bright[best]) best = merged[c];
+        out[x] = best;
+    }
+}
+
+// Xlib reports errors through a handler of its own; one about the window (gone, or never there)
+// is noted here rather than ending the program, and so is the connection breaking.
+bool window_failed = false;
+bool connection_failed = false;
+int on_error(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
+        window_failed = true;
+    }
+    return 0;
+}
+int on_io_error(Display*) { return 0; }
+void on_io_error_exit(Display*, void*) { connection_failed = true; }
+
+// Where a channel's 8 bits go in a pixel of a TrueColor visual: the mask's highest bits.
+std::uint32_t place(std::uint8_t value, unsigned long mask) {
+    if (mask == 0) return 0;
+    int low = 0, bits = 0;
+    while (!((mask >> low) & 1)) ++low;
+    while ((mask >> (low + bits)) & 1) ++bits;
+    const std::uint32_t v = bits >= 8 ? static_cast<std::uint32_t>(value) << (bits - 8) : value >> (8 - bits);
+    return v << low;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int height) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height, 0);
+    const Area area = fit_4_3(width, height);
+    const auto bright = brightness_of(picture.palette());
+    for (int y = 0; y < area.height && area.top + y < height; ++y) {
+        std::vector<std::uint8_t> row(area.width);
+        area_row(picture, bright, area, y, row.data());
+        std::copy_n(row.begin(), std::min(area.width, width - area.left),
+                    out.begin() + static_cast<std::ptrdiff_t>(area.top + y) * width + area.left);
+    }
+    return out;
+}
+
+struct ScreensaverOutput::Impl {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int width = 0, height = 0;
+    XImage* image = nullptr;                      // the whole window, black around the picture
+    std::optional<display::StillPicture> shown;   // what the window shows now
+    bool redraw = true;                           // after a resize or an exposure
+    std::vector<std::uint8_t> row;                // one row of the area, in palette indices
+    XErrorHandler previous_error = nullptr;
+    XIOErrorHandler previous_io_error = nullptr;
+
+    void free_image() {
+        if (image) XDestroyImage(image);  // frees its pixels too
+        image = nullptr;
+    }
+
+    bool make_image() {
+        free_image();
+        if (width <= 0 || height <= 0) return true;
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (!image) return false;
+        image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), height));
+        if (!image->data) {
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // The window's new size, from the saver resizing it (or the screen changing size).
+    void take_events(bool& closed) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ConfigureNotify && event.xconfigure.window == window &&
+                (event.xconfigure.width != width || event.xconfigure.height != height)) {
+                width = event.xconfigure.width;
+                height = event.xconfigure.height;
+                redraw = true;
+                if (!make_image()) closed = true;
+            } else if (event.type == Expose) {
+                redraw = true;
+            } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                closed = true;
+            }
+        }
+    }
+
+    void draw(const Picture& frame) {
+        if (!image) return;
+        const Area area = fit_4_3(width, height);
+        const bool everything = redraw || !shown || shown->palette != frame.palette();
+        std::array<std::uint32_t, 256> pixel{};
+        for (int i = 0; i < 256; ++i) {
+            const display::Rgb8 c = frame.palette()[i];
+            pixel[i] = place(c.r, visual->red_mask) | place(c.g, visual->green_mask) | place(c.b, visual->blue_mask);
+        }
+        // The screen rows that changed since the last frame; a row of the area is drawn again
+        // when one of the rows it covers did.
+        std::array<bool, screen_height> changed{};
+        for (int y = 0; y < screen_height; ++y)
+            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed();
+        const auto bright = brightness_of(frame.palette());
+        row.resize(static_cast<std::size_t>(std::max(area.width, 0)));
+        int band_top = -1;
+        const auto put_band = [&](int end) {
+            if (band_top < 0) return;
+            XPutImage(display, window, gc, image, area.left, area.top + band_top, area.left, area.top + band_top,
+                      static_cast<unsigned>(area.width), static_cast<unsigned>(end - band_top));
+            band_top = -1;
+        };
+        for (int y = 0; y < area.height && area.top + y < height; ++y) {
+            const Span rows = covered(y, area.height, screen_height);
+            const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
+            if (!dirty) {
+                put_band(y);
+                continue;
+            }
+            area_row(frame, bright, area, y, row.data());
+            const int wy = area.top + y;
+            if (image->bits_per_pixel == 32) {
+                auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(wy) * image->bytes_per_line) + area.left;
+                for (int x = 0; x < area.width; ++x) out[x] = pixel[row[x]];
+            } else {
+                for (int x = 0; x < area.width; ++x) XPutPixel(image, area.left + x, wy, pixel[row[x]]);
+            }
+            if (band_top < 0) band_top = y;
+        }
+        put_band(std::min(area.height, height - area.top));
+        if (redraw) {
+            // The black around the picture, once after each change of size.
+            XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(area.top));
+            XPutImage(display, window, gc, image, 0, area.top + area.height, 0, area.top + area.height,
+                      static_cast<unsigned>(width), static_cast<unsigned>(std::max(0, height - area.top - area.height)));
+            XPutImage(display, window, gc, image, 0, area.top, 0, area.top, static_cast<unsigned>(area.left),
+                      static_cast<unsigned>(area.height));
+            XPutImage(display, window, gc, image, area.left + area.width, area.top, area.left + area.width, area.top,
+                      static_cast<unsigned>(std::max(0, width - area.left - area.width)), static_cast<unsigned>(area.height));
+        }
+        XFlush(display);
+        shown.emplace(frame);
+        redraw = false;
+    }
+};
+
+ScreensaverOutput::ScreensaverOutput(SaverWindow window) : window_(window) {}
+
+ScreensaverOutput::~ScreensaverOutput() {
+    if (impl_) close(display::StillPicture{}.view());
+}
+
+std::string ScreensaverOutput::open() {
+    if (impl_) return {};
+    if (const std::string why = x11::server_answers(); !why.empty()) return "cannot draw into the screensaver's window: " + why;
+    auto impl = std::make_unique<Impl>();
+    impl->display = XOpenDisplay(nullptr);
+    if (!impl->display) return "cannot draw into the screensaver's window: the X server does not answer";
+    window_failed = connection_failed = false;
+    impl->previous_error = XSetErrorHandler(on_error);
+    impl->previous_io_error = XSetIOErrorHandler(on_io_error);
+    XSetIOErrorExitHandler(impl->display, on_io_error_exit, nullptr);
+    impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
+    XWindowAttributes attributes{};
+    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed;
+    const auto fail = [&](const std::string& why) {
+        XSetErrorHandler(impl->previous_error);
+        XSetIOErrorHandler(impl->previous_io_error);
+        XCloseDisplay(impl->display);
+        return why;
+    };
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(impl->window));
+    if (!there) return fail(std::string("there is no X window ") + id + " to draw into");
+    if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor) {
+        return fail(std::string("the X window ") + id + " has no true-colour visual to draw the palette's colours in");
+    }
+    impl->visual = attributes.visual;
+    impl->depth = attributes.depth;
+    impl->width = attributes.width;
+    impl->height = attributes.height;
+    // Told of resizes, exposures and the window going away; never of keys or the pointer.
+    XSelectInput(impl->display, impl->window, StructureNotifyMask | ExposureMask);
+    impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
+    if (!impl->make_image()) return fail("not enough memory for the window's picture");
+    impl_ = std::move(impl);
+    return {};
+}
+
+Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
+    if (!impl_) return Event::None;
+    bool closed = false;
+    impl_->take_events(closed);
+    if (closed || window_failed || connection_failed) return Event::Closed;
+    impl_->draw(picture);
+    return window_failed || connection_failed ? Event::Closed : Event::None;
+}
+
+void ScreensaverOutput::close(const Picture&) {
+    if (!impl_) return;
+    // The window stays as the advert left it: it is the saver's.
+    if (!connection_failed) XSync(impl_->display, False);
+    impl_->free_image();
+    if (impl_->gc) XFreeGC(impl_->display, impl_->gc);
+    XSetErrorHandler(impl_->previous_error);
+    XSetIOErrorHandler(impl_->previous_io_error);
+    XCloseDisplay(impl_->display);
+    impl_.reset();
+}
+
+}  // namespace outputs

@@ -1,0 +1,60 @@
+#!/bin/bash
+# Recording in a terminal, as with a media tool: with the advert not shown there, a progress line on
+# standard error (frames, the advert's time, the file's size) is written again in place a few times
+# a second and replaced by a one-line summary; with --display none a key (q) in the terminal ends
+# the recording as a key ends the advert, only that key is read, and the terminal's mode is put back.
+# Run in a pseudo-terminal (tools/fake-terminal.py) and, for the terminal's mode, in tmux.
+set -u
+bin=$1
+source_dir=$2
+source "$(dirname "$0")/lib.sh"
+require python3
+fake_terminal=$source_dir/tools/fake-terminal.py
+tmp=$(mktemp -d)
+socket=""
+tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+trap '[ -n "$socket" ] && tmux_ kill-server; rm -rf "$tmp"' EXIT
+
+size_of() { stat -c %s "$1"; }
+
+# 150 frames at 70 a second: about two seconds, so some eight progress lines.
+python3 "$fake_terminal" --size 100x24 --capture "$tmp/run.bytes" --timeout 30 -- \
+    "$bin" --display none --seed 1234.5 --frames 150 --record "$tmp/advert.gif" >"$tmp/figures"
+check "recording with --frames: status 0" grep -q '^status=0 ' "$tmp/figures"
+updates=$(grep -ao $'\rRecording [^\r]*: frame [0-9]*, 0:0[0-9].[0-9][0-9], [0-9]* [KM]*B\x1b\[K' "$tmp/run.bytes" | wc -l)
+check "the progress line is written again in place as it goes ($updates times)" test "$updates" -ge 4 -a "$updates" -le 30
+kb=$(( ($(size_of "$tmp/advert.gif") + 500) / 1000 ))
+check "the summary names the frames, the advert's time and the file's size ($kb KB)" \
+    grep -qaF "Recorded $tmp/advert.gif: 150 frames, 0:02.14 of the advert, $kb KB" "$tmp/run.bytes"
+check "the progress line is cleared before the exit screen" grep -qaF $'\r\x1b[K\x1b[H' "$tmp/run.bytes"
+check "the recording is a whole GIF" sh -c 'head -c 6 "$1" | grep -q GIF89a && tail -c 1 "$1" | od -An -tx1 | grep -q 3b' - "$tmp/advert.gif"
+
+# No --frames: the q typed after a second ends it; the x typed with it stays for the shell.
+python3 "$fake_terminal" --size 100x24 --capture "$tmp/key.bytes" --key qx --key-after 1 --timeout 30 -- \
+    "$bin" --display none --seed 1234.5 --record "$tmp/keyed.mp4" >"$tmp/figures"
+check "q ends the recording: status 0" grep -q '^status=0 ' "$tmp/figures"
+check "only the key that ended it was read: the next stays for the shell" grep -qF "left=b'x'" "$tmp/figures"
+check "the recording that q ended is in place, with its summary" \
+    sh -c 'test -s "$1" && grep -qaE "Recorded $1: [0-9]+ frames" "$2"' - "$tmp/keyed.mp4" "$tmp/key.bytes"
+check "the exit screen follows" grep -qa 'THE STARLIT COVE BBS' "$tmp/key.bytes"
+
+# Not when the advert is shown in the terminal, nor when standard error is no terminal.
+python3 "$fake_terminal" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
+    "$bin" --display terminal --seed 1234.5 --frames 20 --record "$tmp/shown.gif" >/dev/null
+check "no progress line over the advert shown in the terminal" sh -c '! grep -qa "Recording " "$1"' - "$tmp/shown.bytes"
+timeout 30 "$bin" --display none --seed 1234.5 --fps 0 --frames 50 --record "$tmp/quiet.gif" >/dev/null 2>"$tmp/err" </dev/null
+check "no progress line when standard error is no terminal" test ! -s "$tmp/err"
+
+# The terminal's mode after a recording a key ended: echo and line editing as before.
+if command -v tmux >/dev/null; then
+    socket="starlit-progress-$$"
+    tmux_ new-session -d -x 100 -y 24 "stty -a >'$tmp/before'; '$bin' --display none --record '$tmp/tmux.gif'; stty -a >'$tmp/after'; sleep 30"
+    eventually test -s "$tmp/before"
+    sleep 0.5
+    tmux_ send-keys q
+    check "in tmux, q ends the recording" eventually test -s "$tmp/after"
+    check "the terminal's mode is as it was before" cmp -s "$tmp/before" "$tmp/after"
+    check "the terminal echoed again and took lines" grep -qE '(^| )icanon .*(^| )echo ' "$tmp/after"
+fi
+
+finish

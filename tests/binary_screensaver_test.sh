@@ -1,0 +1,124 @@
+#!/bin/bash
+# The real binary as an X screensaver's hack, under an Xvfb of its own: it draws into a window the
+# test makes (as a saver makes one), given by --window-id, -window-id or XSCREENSAVER_WINDOW, and
+# on the root window with -root; 4:3 and letterboxed at the window's size (enlarged, letterboxed,
+# and a 200x150 preview made smaller by the brightest pixel), the pixels compared with the golden
+# frame's. It prints nothing, takes no key, follows a resize, and SIGTERM ends it with status 0.
+set -u
+bin=$1
+saver_window=$2
+golden=$3
+source "$(dirname "$0")/lib.sh"
+require Xvfb python3
+tmp=$(mktemp -d)
+
+exec 3<> <(:)
+# -noreset: the root window keeps what the advert drew after it disconnects, the last client.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+helper=
+trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=:$number
+unset XSCREENSAVER_WINDOW
+
+# A window of the given size, made by the helper, which stays to resize and read it; its id in
+# $window.
+make_window() {
+    [ -n "$helper" ] && { exec 5>&-; wait $helper; }
+    rm -f "$tmp/to" "$tmp/from"
+    mkfifo "$tmp/to" "$tmp/from"
+    timeout 120 "$saver_window" create "$1" "$2" <"$tmp/to" >"$tmp/from" &
+    helper=$!
+    exec 5>"$tmp/to" 6<"$tmp/from"
+    read -r -t 10 window <&6 || window=
+}
+ask() { echo "$*" >&5; local answer; read -r -t 10 answer <&6 && test "$answer" != failed; }
+# (The advert is started without the helper's pipes, 5>&- 6<&-, so that closing them ends the helper.)
+
+# Each case: the window's size, how it is named, the golden frame the run ends on.
+while read -r size how frame; do
+    make_window "${size%x*}" "${size#*x}"
+    check "the test's window exists ($size)" test -n "$window"
+    hex=$(printf '0x%x' "$window")
+    case $how in
+        --window-id) args=(--window-id "$window"); env=() ;;
+        -window-id) args=(-window-id "$hex"); env=() ;;
+        XSCREENSAVER_WINDOW) args=(); env=(XSCREENSAVER_WINDOW="$hex") ;;
+    esac
+    env "${env[@]}" timeout 60 "$bin" "${args[@]}" --seed 1234.5 --fps 0 --frames "$frame" \
+        >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
+    check "$how $size: status 0" test $? -eq 0
+    check "$how $size: prints nothing" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+    cat "$tmp/err"
+    ask grab "$tmp/shown.ppm"
+    "$saver_window" expect "$golden/frame-$(printf %04d "$frame").png" "${size%x*}" "${size#*x}" "$tmp/expected.ppm"
+    check "$how $size: the window shows golden frame $frame, 4:3" cmp -s "$tmp/shown.ppm" "$tmp/expected.ppm"
+done <<'CASES'
+640x480 --window-id 400
+800x500 -window-id 3120
+200x150 XSCREENSAVER_WINDOW 200
+301x226 --window-id 3600
+CASES
+
+# The root window, with -root (the whole 1024x768 screen, the test's window gone from it).
+exec 5>&-; wait $helper; helper=
+if command -v import >/dev/null; then
+    timeout 60 "$bin" -root --seed 1234.5 --fps 0 --frames 201 >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
+    check "-root: status 0, nothing printed" test $? -eq 0 -a ! -s "$tmp/out" -a ! -s "$tmp/err"
+    import -window root -depth 8 "$tmp/root.ppm" 2>/dev/null
+    "$saver_window" expect "$golden/frame-0201.png" 1024 768 "$tmp/expected.ppm"
+    check "-root: the root window shows golden frame 201" cmp -s "$tmp/root.ppm" "$tmp/expected.ppm"
+fi
+
+# Running on, as a saver runs it: keys typed do not end it, a resize is followed, SIGTERM ends it.
+make_window 640 480
+timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
+advert=$!
+# The picture is 4:3 in the middle of the window: black on both sides, the logo in its top rows.
+letterboxed() {
+    ask grab "$tmp/shown.ppm" && python3 - "$tmp/shown.ppm" "$@" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read().split(b'\n', 3)
+width, height = map(int, data[1].split())
+pixels = data[3]
+left, right = int(sys.argv[2]), int(sys.argv[3])
+def lit(x, y): return any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
+sides = any(lit(x, y) for y in range(height) for x in list(range(left)) + list(range(right, width)))
+logo = any(lit(x, y) for y in range(height // 3) for x in range(left, right))
+sys.exit(0 if width * 1000 + height and not sides and logo else 1)
+PY
+}
+check "the window is drawn" eventually letterboxed 0 640
+if command -v xdotool >/dev/null; then
+    xdotool key --window "$window" q Return space 2>/dev/null
+    sleep 0.3
+    check "keys typed into the window do not end it" kill -0 $advert
+fi
+ask resize 800 300
+check "resized to 800x300, the picture is 400x300 in its middle" eventually letterboxed 200 600
+kill -TERM $advert
+ended=
+for _ in $(seq 20); do kill -0 $advert 2>/dev/null || { ended=1; break; }; sleep 0.05; done
+check "SIGTERM ends it within a second" test -n "$ended"
+[ -z "$ended" ] && kill -KILL $advert
+wait $advert
+check "status 0 after SIGTERM" test $? -eq 0
+check "nothing printed" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+
+# The saver destroying its window ends the hack as SIGTERM does.
+make_window 320 240
+timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
+advert=$!
+check "the small window is drawn" eventually letterboxed 0 320
+exec 5>&-; wait $helper; helper=
+ended=
+for _ in $(seq 50); do kill -0 $advert 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+check "the window destroyed, it ends" test -n "$ended"
+[ -z "$ended" ] && kill -KILL $advert
+wait $advert
+check "status 0 after the window went" test $? -eq 0
+check "nothing printed then either" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+cat "$tmp/err"
+
+finish

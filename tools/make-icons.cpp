@@ -1,0 +1,131 @@
+// Writes the program's icons, data/icons/NxN/starlit-advert.png for the desktop's hicolor sizes:
+// the logo as the advert draws it, taken from one of its frames (make icons). The frame is the last
+// before the first message arrives, so the square around the logo holds only the name, the number
+// and the stars.
+//
+// Made smaller, each icon pixel shows the brightest screen pixel it covers, so that every stroke of
+// the logo stays (an average would fade the one-pixel lines into the black). Written with libpng
+// directly: plain RGB rows, no time chunk, so that the same frame always gives the same bytes.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "advert/advert.hpp"
+#include "frame_tap.hpp"
+#include "golden.hpp"
+#include "headless.hpp"
+#include "machine/machine.hpp"
+
+namespace {
+
+constexpr long long icon_frame = 199;  // the first message arrives at frame 200
+constexpr int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The square on the glass the icon shows: the logo (every pixel in the word mark's colours, 32 and
+// up) with a margin of a few pixels, as wide as the logo, and the logo's band in the middle. The
+// logo stands at the top of the screen, so the rows above and below it are starry rows of the same
+// frame from under the logo.
+struct Square {
+    int left = 0, width = 0;
+    std::vector<int> rows;  // the screen row each of the square's rows shows; rows x 1.2 = width
+};
+
+Square around_the_logo(const display::StillPicture& frame) {
+    int left = display::screen_width, right = -1, top = display::screen_height, bottom = -1;
+    for (int y = 0; y < display::screen_height; ++y) {
+        for (int x = 0; x < display::screen_width; ++x) {
+            if (frame.index(x, y) < 32) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    const int margin = 4;
+    Square s;
+    s.left = std::max(0, left - margin);
+    s.width = std::min(display::screen_width - s.left, right + margin + 1 - s.left);
+    const int height = (s.width * 5 + 3) / 6;  // screen pixels are 1.2 times as tall as wide
+    const int band_top = std::max(0, top - margin), band_bottom = std::min(display::screen_height - 1, bottom + margin);
+    const int above = std::max(0, (height - (band_bottom - band_top + 1)) / 2);
+    int starry = band_bottom + 1;
+    for (int i = 0; i < above; ++i) s.rows.push_back(starry++);
+    for (int y = band_top; y <= band_bottom; ++y) s.rows.push_back(y);
+    while (static_cast<int>(s.rows.size()) < height && starry < display::screen_height) s.rows.push_back(starry++);
+    return s;
+}
+
+// The stars (white and greys, below the word mark's colours) are kept only where an icon pixel
+// covers at most two screen pixels each way: smaller, they would outnumber the strokes.
+std::vector<std::uint8_t> icon_pixels(const display::StillPicture& frame, const Square& s, int size) {
+    std::array<int, 256> brightness{};
+    for (int i = 0; i < 256; ++i) {
+        const auto c = frame.palette[i];
+        brightness[i] = 299 * c.r + 587 * c.g + 114 * c.b;
+    }
+    const bool stars = s.width <= 2 * size;
+    const int height = static_cast<int>(s.rows.size());
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < size; ++y) {
+        const int y0 = y * height / size, y1 = std::max(y0 + 1, (y + 1) * height / size);
+        for (int x = 0; x < size; ++x) {
+            const int x0 = s.left + x * s.width / size, x1 = std::max(x0 + 1, s.left + (x + 1) * s.width / size);
+            std::uint8_t best = 0;
+            for (int r = y0; r < y1; ++r) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint8_t i = frame.index(sx, s.rows[r]);
+                    if ((stars || i >= 32) && brightness[i] > brightness[best]) best = i;
+                }
+            }
+            const auto c = frame.palette[best];
+            rgb.insert(rgb.end(), {c.r, c.g, c.b});
+        }
+    }
+    return rgb;
+}
+
+bool write_rgb_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y) png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * size * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: starlit-make-icons DIRECTORY\n");
+        return 2;
+    }
+    starlit_test::FrameTap tap({icon_frame});
+    starlit_test::boot_headless(static_cast<float>(golden::seed), {&tap}, icon_frame);
+    advert::main_program();
+    machine::boot({});
+    const auto& frame = tap.frames().at(icon_frame);
+    const Square square = around_the_logo(frame);
+    for (int size : sizes) {
+        const std::string path = std::string(argv[1]) + "/" + std::to_string(size) + "x" + std::to_string(size) +
+                                 "/starlit-advert.png";
+        if (!write_rgb_png(path, icon_pixels(frame, square, size), size)) {
+            std::fprintf(stderr, "starlit-make-icons: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
