@@ -473,7 +473,7 @@ VideoRecorder::~VideoRecorder() = default;
 
 const std::string& VideoRecorder::error() const { return impl_->error; }
 
-long long VideoRecorder::bytes_so_far() const { return impl_->file.written(); }
+long long VideoRecorder::bytes_so_far() const { return impl_->target.file.written(); }
 
 std::string VideoRecorder::open() { return {}; }
 
