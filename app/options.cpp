@@ -1,15 +1,13 @@
 #include "app/options.hpp"
-#include "app/option_ranges.hpp"
+#include "app/values.hpp"
 
-#include <CLI/CLI.hpp>
+#include <getopt.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "outputs/files/recorder.hpp"
 
@@ -71,42 +69,28 @@ std::string read_name(std::string_view text, const Named<T> (&names)[N], T& out)
     return "expected " + joined(names, ", ", " or ");
 }
 
-// Numbers on the command line are decimal only: "010" is ten, "0x10" is no number.
+// Reads a number of the one table of ranges into an int, a double or an optional count.
 template <typename T>
-std::optional<T> decimal(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-    return value;
-}
-
-template <typename T>
-std::string read_whole_number(std::string_view text, long long low, long long high, T& out) {
-    const auto value = decimal<long long>(text);
-    if (!value || *value < low || *value > high) {
-        return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+std::string read_number_into(const NumberRange& range, std::string_view text, T& out) {
+    const auto value = read_number(range, text);
+    if (!value) return "expected " + std::string(range.expected);
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::optional<long long>> || std::is_same_v<T, std::optional<int>>) {
+        out = static_cast<long long>(*value);
+    } else {
+        out = *value;
     }
-    out = T(*value);  // an int, or an optional count
     return {};
 }
 
-std::string read_rate(std::string_view text, double& out) {
-    const auto value = decimal<double>(text);
-    if (!value || !fps_allowed(*value)) {
-        return "expected 0 (unpaced) or a rate from 1e-9 to 100000 frames a second";
+// A flag given a value: --fullscreen=yes or =no, as the common words for on and off.
+std::string read_switch(std::string_view text, bool& out) {
+    static constexpr Named<bool> words[] = {{"yes", true}, {"no", false}, {"true", true}, {"false", false},
+                                            {"on", true},  {"off", false}, {"1", true},   {"0", false}};
+    if (text.empty()) {
+        out = true;
+        return {};
     }
-    out = *value;
-    return {};
-}
-
-std::string read_seed(std::string_view text, std::optional<double>& out) {
-    const auto value = decimal<double>(text);
-    if (!value || !seed_allowed(*value)) {
-        return "expected a number from -3.4e38 to 3.4e38, such as 1234.5";
-    }
-    out = *value;
-    return {};
+    return read_name(text, words, out);
 }
 
 // The extensions of the files the program writes, which say what it writes.
@@ -154,12 +138,9 @@ struct OptionRow {
     std::function<std::string(std::string_view text, Options&)> read;
 };
 
-// The reader of a flag: it is on.
+// The reader of a flag: on, or the yes or no it was given.
 auto turn_on(bool Options::*flag) {
-    return [flag](std::string_view, Options& o) {
-        o.*flag = true;
-        return std::string();
-    };
+    return [flag](std::string_view t, Options& o) { return read_switch(t, o.*flag); };
 }
 
 std::vector<OptionRow> option_table() {
@@ -173,15 +154,15 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_name(t, terminal_graphics, o.terminal_graphics); }},
         {"--scale", "FACTOR", "3, 960x720",
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.scale); }},
+         [](std::string_view t, Options& o) { return read_number_into(scale_range, t, o.scale); }},
         {"--fullscreen", "", "", "fill the screen, letterboxed 4:3; Alt+Enter switches between window and full screen",
          turn_on(&Options::fullscreen)},
         {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
-         [](std::string_view t, Options& o) { return read_rate(t, o.fps); }},
+         [](std::string_view t, Options& o) { return read_number_into(fps_range, t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
-         [](std::string_view t, Options& o) { return read_seed(t, o.seed); }},
+         [](std::string_view t, Options& o) { return read_number_into(seed_range, t, o.seed); }},
         {"--frames", "COUNT", "until a key", "press a key after frame COUNT",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, max_frames, o.frames); }},
+         [](std::string_view t, Options& o) { return read_number_into(frames_range, t, o.frames); }},
         {"--screenshot", "FILE.png", "", "write the last frame as an 8-bit indexed PNG",
          [](std::string_view t, Options& o) { return read_file_name(t, screenshot_kinds, o.screenshot); }},
         {"--record", "FILE.gif|mp4|webm", "",
@@ -190,7 +171,7 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_recording_name(t, o.record); }},
         {"--record-scale", "FACTOR", "2 for GIF, 640x480; 3 for video, 960x720",
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.record_scale); }},
+         [](std::string_view t, Options& o) { return read_number_into(record_scale_range, t, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
          turn_on(&Options::record_exact)},
     };
@@ -250,76 +231,107 @@ std::string help_text(const std::vector<OptionRow>& table, int help_width) {
     return out;
 }
 
+// The arguments as getopt_long splits them, as GNU programs take them ("--name value",
+// "--name=value", -h): the values of the table's options in the order given, whether help or
+// the version was asked for, and why the arguments are not well formed, if they are not.
+struct Split {
+    std::vector<Given> given;
+    bool help = false, version = false;
+    std::string why;  // the first fault, in the order of the arguments
+};
+
+Split split_arguments(const std::vector<std::string>& args, const std::vector<OptionRow>& table) {
+    enum : int { help = 'h', version = 1000, first_row = 1001 };
+    std::vector<option> longs;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        longs.push_back({table[i].name.c_str() + 2, table[i].value.empty() ? optional_argument : required_argument,
+                         nullptr, first_row + static_cast<int>(i)});
+    }
+    longs.push_back({"help", no_argument, nullptr, help});
+    longs.push_back({"version", no_argument, nullptr, version});
+    longs.push_back({});
+    std::vector<std::string> words = {"starlit-advert"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Split split;
+    const auto fault = [&split](std::string why) {
+        if (split.why.empty()) split.why = std::move(why);
+    };
+    // '+': the options end at the first other argument (refused below); ':': a missing value is
+    // told apart from an unknown option. optind 0 starts getopt_long afresh; opterr 0 keeps it quiet.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const std::size_t at = static_cast<std::size_t>(std::max(optind, 1));  // the option's own word
+        const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "+:h", longs.data(), nullptr);
+        if (c == -1) break;
+        const std::string& word = words[at];
+        const std::string written = word.substr(0, word.find('='));
+        const int code = c == ':' ? optopt : c;
+        const OptionRow* row = code >= first_row ? &table[static_cast<std::size_t>(code - first_row)] : nullptr;
+        const std::string name = row ? row->name : code == version ? "--version" : "--help";
+        // getopt_long takes an abbreviated name; this program does not, so that a script's options
+        // keep their meaning when options are added.
+        if (c == '?' || (written.rfind("--", 0) == 0 && written != name)) {
+            fault("unknown option " + shown(c == '?' ? word : written));
+            continue;
+        }
+        // The value from the words themselves, which may hold a NUL that optarg would end at.
+        const bool joined = word != written;  // "--name=value"
+        const std::string value = joined ? word.substr(written.size() + 1)
+                                  : optarg ? words[static_cast<std::size_t>(optind - 1)] : "";
+        if (c == ':' || (row && !row->value.empty() && ((joined && value.empty()) || (!joined && value.rfind("--", 0) == 0)))) {
+            // Nothing after it, "--fps=", or an option in its place: "--seed --fps 3".
+            fault(name + " needs a value: " + (row ? row->value : ""));
+        } else if (c == help) {
+            split.help = true;
+        } else if (c == version) {
+            split.version = true;
+        } else {
+            split.given.push_back({row->name, value});
+        }
+    }
+    const std::size_t rest = static_cast<std::size_t>(optind);
+    if (rest > 1 && words[rest - 1] == "--") {
+        fault("unknown option --");
+    } else if (rest < words.size()) {
+        const std::string& extra = words[rest];
+        fault(extra.rfind('-', 0) == 0 ? "unknown option " + shown(extra)
+                                       : "unexpected argument '" + shown(extra) + "': the advert takes only options");
+    }
+    return split;
+}
+
 }  // namespace
 
 ParseResult parse_options(const std::vector<std::string>& args, int help_width) {
     ParseResult result;
     const std::vector<OptionRow> table = option_table();
-    CLI::App cli{"", "starlit-advert"};
-    cli.set_help_flag("-h,--help");
-    cli.allow_extras();  // said below in this program's words
-    cli.set_version_flag("--version", std::string("starlit-advert ") + STARLIT_VERSION);
-    // Values are taken as they were typed and read by the table's readers; the last of a repeated
-    // option counts.
-    // A flag is read when it is on (`--fullscreen`, or `--fullscreen=yes`).
-    std::vector<std::string> texts(table.size());
-    std::unique_ptr<bool[]> flags_on(new bool[table.size()]());
-    std::vector<CLI::Option*> given(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionRow& row = table[i];
-        given[i] = row.value.empty() ? cli.add_flag(row.name, flags_on[i])
-                                      : cli.add_option(row.name, texts[i])
-                                            ->type_name(row.value)
-                                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    }
-
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
     const auto fail = [&result](const std::string& why) {
         result.exit_status = 2;
         result.output = "starlit-advert: " + why + "\nRun with --help for the options.\n";
+        return result;
     };
-    try {
-        cli.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
+    const Split split = split_arguments(args, table);
+    if (split.help || split.version) {
         result.exit_status = 0;
-        result.output = help_text(table, help_width);
-        return result;
-    } catch (const CLI::CallForVersion&) {
-        result.exit_status = 0;
-        result.output = cli.version() + "\n";
-        return result;
-    } catch (const CLI::ArgumentMismatch& e) {
-        // CLI11 names the option first: "--seed: 1 required NUMBER missing".
-        const std::string what = e.what();
-        const std::string name = what.substr(0, what.find(':'));
-        for (const OptionRow& row : table) {
-            if (row.name == name && !row.value.empty()) {
-                fail(name + " needs a value: " + row.value);
-                return result;
-            }
-        }
-        fail(what);
-        return result;
-    } catch (const CLI::ParseError& e) {
-        fail(e.what());
+        result.output = split.version ? "starlit-advert " STARLIT_VERSION "\n" : help_text(table, help_width);
         return result;
     }
-    if (const std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
-        fail(extra.front().rfind('-', 0) == 0 ? "unknown option " + extra.front()
-                                             : "unexpected argument '" + extra.front() + "': the advert takes only options");
-        return result;
-    }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (given[i]->count() == 0 || (table[i].value.empty() && !flags_on[i])) continue;
-        if (const std::string expected = table[i].read(texts[i], result.options); !expected.empty()) {
-            fail(table[i].name + " '" + texts[i] + "': " + expected);
-            return result;
+    if (!split.why.empty()) return fail(split.why);
+    // The last of a repeated option counts.
+    for (const OptionRow& row : table) {
+        const Given* g = last_given(split.given, row.name);
+        if (!g) continue;
+        if (const std::string expected = row.read(g->text, result.options); !expected.empty()) {
+            return fail(row.name + " '" + shown(g->text) + "': " + expected);
         }
     }
     if (result.options.record_scale && result.options.record_exact) {
-        fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
-        return result;
+        return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
     }
     return result;
 }

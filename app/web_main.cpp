@@ -37,7 +37,7 @@ void sleep_in_browser(Clock::time_point until) {
 }  // namespace
 
 int main() {
-    const app::WebOptions options = app::web_options(outputs::page_query_value);
+    const app::WebOptions options = app::web_options(outputs::page_query());
     if (const std::string message = app::ignored_message(options); !message.empty()) {
         emscripten_console_warn(message.c_str());
     }

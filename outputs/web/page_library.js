@@ -24,12 +24,12 @@ mergeInto(LibraryManager.library, {
   starlit_page_clear_keys: function () {
     Module.page.clearKeys();
   },
-  // The value's length in UTF-8 (copied into `value` when it fits), or -1 when the name is not given.
-  starlit_page_query_value: function (name, value, size) {
-    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (v === null) return -1;
-    if (size > 0) stringToUTF8(v, value, size);
-    return lengthBytesUTF8(v);
+  // The address's query as typed (ASCII: the browser keeps it percent-encoded), copied into
+  // `query` when it fits; its length.
+  starlit_page_query: function (query, size) {
+    var q = location.search;
+    if (size > 0) stringToUTF8(q, query, size);
+    return lengthBytesUTF8(q);
   },
   starlit_page_ended: function () {
     Module.page.ended();

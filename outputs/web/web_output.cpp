@@ -17,7 +17,7 @@ void starlit_page_close_graphics();
 void starlit_page_show_text(const std::int32_t* cells, int columns, int cursor_row, int cursor_column);
 int starlit_page_take_key(char* key, int size);
 void starlit_page_clear_keys();
-int starlit_page_query_value(const char* name, char* value, int size);
+int starlit_page_query(char* query, int size);
 void starlit_page_ended();
 }
 
@@ -92,13 +92,12 @@ bool WebOutput::wait_for_key(const std::function<bool()>& stop) {
     return true;
 }
 
-std::optional<std::string> page_query_value(const std::string& name) {
-    const int length = starlit_page_query_value(name.c_str(), nullptr, 0);
-    if (length < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(length) + 1, '\0');
-    starlit_page_query_value(name.c_str(), value.data(), length + 1);
-    value.resize(static_cast<std::size_t>(length));
-    return value;
+std::string page_query() {
+    const int length = starlit_page_query(nullptr, 0);
+    std::string query(static_cast<std::size_t>(length) + 1, '\0');
+    starlit_page_query(query.data(), length + 1);
+    query.resize(static_cast<std::size_t>(length));
+    return query;
 }
 
 void page_program_ended() { starlit_page_ended(); }
