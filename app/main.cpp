@@ -1,5 +1,4 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
-#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,8 +13,7 @@
 #include "app/options.hpp"
 #include "machine/machine.hpp"
 #include "machine/signals.hpp"
-#include "outputs/files/recorder.hpp"
-#include "outputs/files/screenshot.hpp"
+#include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
@@ -48,14 +46,6 @@ std::function<void()> key_wait_for_report() {
     };
 }
 
-// Whether standard output is the file at `path` (`--record /dev/stdout`): then the text screen
-// is not written there, into the recording.
-bool standard_output_is(const std::string& path) {
-    struct stat out {}, target {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &target) == 0 && out.st_dev == target.st_dev &&
-           out.st_ino == target.st_ino;
-}
-
 // The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
 int help_width() {
     winsize size{};
@@ -63,46 +53,39 @@ int help_width() {
     return 80;
 }
 
-// The files the options name, opened before anything is shown, so that a name that cannot be
-// written fails at once (status 2).
-struct Files {
-    std::unique_ptr<outputs::ScreenshotOutput> screenshot;
-    std::unique_ptr<outputs::Recorder> recorder;
+// A file the options name, and the option that named it, which its messages begin with.
+struct NamedFile {
+    const char* option;
+    std::unique_ptr<outputs::FileOutput> output;
 };
 
-std::optional<Files> open_files(const app::Options& options) {
-    Files files;
-    if (options.screenshot) {
-        files.screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
-        if (const auto& why = files.screenshot->error(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
-            return std::nullopt;
-        }
+// The files the options name, opened before anything is shown, so that a name that cannot be
+// written fails at once (status 2). Those opened before one that fails are closed again: their
+// temporary files go.
+std::optional<std::vector<NamedFile>> open_files(const app::Options& o) {
+    std::vector<std::pair<const char*, outputs::FileRequest>> requests;
+    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png}});
+    if (o.record) {
+        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
+        const std::string path = outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
+        requests.push_back({"--record", {path, format, outputs::record_size(format, o.record_scale, o.record_exact), o.fps}});
     }
-    if (options.record) {
-        const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
-        files.recorder = outputs::make_recorder(*options.record, format,
-                                                outputs::record_size(format, options.record_scale, options.record_exact),
-                                                options.fps);
-        if (const auto& why = files.recorder->error(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
+    std::vector<NamedFile> files;
+    for (const auto& [option, request] : requests) {
+        files.push_back({option, outputs::open_file_output(request)});
+        if (const std::string& why = files.back().output->error(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s: %s\n", option, why.c_str());
             return std::nullopt;
         }
     }
     return files;
 }
 
-// Commits the files; one that cannot be finished turns a run that went well into status 1.
-int finish_files(Files& files, int status) {
-    if (files.screenshot) {
-        if (const auto why = files.screenshot->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
-            if (status == 0) status = 1;
-        }
-    }
-    if (files.recorder) {
-        if (const auto why = files.recorder->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
+// Finishes the files; one that cannot be finished turns a run that went well into status 1.
+int finish_files(std::vector<NamedFile>& files, int status) {
+    for (NamedFile& file : files) {
+        if (const std::string why = file.output->finish(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s: %s\n", file.option, why.c_str());
             if (status == 0) status = 1;
         }
     }
@@ -159,14 +142,13 @@ int main(int argc, char** argv) {
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
-    std::FILE* text_out = options.record && !terminal && standard_output_is(*options.record) ? nullptr : stdout;
+    std::FILE* text_out = options.record && outputs::is_standard_output(*options.record) ? nullptr : stdout;
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);
     machine::Settings settings;
     settings.shows = shows.get();
-    if (files->screenshot) settings.watchers.push_back(files->screenshot.get());
-    if (files->recorder) settings.watchers.push_back(files->recorder.get());
+    for (NamedFile& file : *files) settings.watchers.push_back(file.output.get());
     settings.watchers.push_back(&console);
     settings.frames_per_second = options.fps;
     settings.key_after_frame = options.frames;

@@ -4,12 +4,14 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <functional>
 #include <string_view>
 #include <type_traits>
 
-#include "outputs/files/recorder.hpp"
+#include "outputs/files/file_format.hpp"
+#include "outputs/files/file_output.hpp"
 
 #ifndef STARLIT_VERSION
 #define STARLIT_VERSION "0"
@@ -93,37 +95,67 @@ std::string read_switch(std::string_view text, bool& out) {
     return read_name(text, words, out);
 }
 
-// The extensions of the files the program writes, which say what it writes.
-constexpr std::string_view screenshot_kinds[] = {".png"};
-constexpr std::string_view recording_kinds[] = {".gif", ".mp4", ".webm"};
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && same_ignoring_case(text.substr(text.size() - end.size()), end);
+// The names of the formats, from the one table of file formats: "gif|mp4|webm" for the
+// recordings, with `between` between them and `last` before the last.
+std::string format_names(bool recordings, std::string_view before, std::string_view between, std::string_view last) {
+    std::vector<std::string_view> names;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (outputs::is_recording(d.format) == recordings) names.push_back(d.name);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? last : between;
+        out += std::string(before) + std::string(names[i]);
+    }
+    return out;
 }
 
-template <std::size_t N>
-std::string read_file_name(std::string_view text, const std::string_view (&kinds)[N], std::optional<std::string>& out) {
-    const std::string_view name = text.substr(text.find_last_of('/') + 1);
-    for (const std::string_view kind : kinds) {
-        // ".png" alone is a hidden file with no extension.
-        if (name.size() > kind.size() && ends_with_ignoring_case(name, kind)) {
-            out = std::string(text);
-            return {};
-        }
-    }
-    std::string expected = "expected a file name ending in ";
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) expected += i + 1 == N ? " or " : ", ";
-        expected += kinds[i];
-    }
-    return expected;
+std::string expected_file_names(bool recordings) {
+    return "expected a file name ending in " + format_names(recordings, ".", ", ", " or ");
 }
 
-// A recording's name says its format; a FIFO or a device takes GIF without one.
-std::string read_recording_name(std::string_view text, std::optional<std::string>& out) {
-    if (!outputs::record_format(std::string(text))) return read_file_name(text, recording_kinds, out);
+// A screenshot's name says it is a PNG.
+std::string read_screenshot_name(std::string_view text, std::optional<std::string>& out) {
+    const auto format = outputs::format_of_extension(text);
+    if (!format || outputs::is_recording(*format)) return expected_file_names(false);
     out = std::string(text);
     return {};
+}
+
+std::string read_recording_format(std::string_view text, std::optional<outputs::FileFormat>& out) {
+    out = outputs::format_named(text);
+    if (out && outputs::is_recording(*out)) return {};
+    out.reset();
+    return "expected " + format_names(true, "", ", ", " or ");
+}
+
+// The recordings in words: "a looping GIF, an MP4 (H.264) video or a WebM (VP9) video".
+std::string recordings_in_words() {
+    std::vector<std::string_view> words;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (outputs::is_recording(d.format)) words.push_back(d.what);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    return out;
+}
+
+// Each recording's default size: "gif 2, 640x480; mp4 3, 960x720; webm 3, 960x720".
+std::string default_record_scales() {
+    std::string out;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (!outputs::is_recording(d.format)) continue;
+        const outputs::RecordSize size = outputs::record_size(d.format, std::nullopt, false);
+        out += (out.empty() ? "" : "; ") + std::string(d.name) + " " + std::to_string(d.default_scale) + ", " +
+               std::to_string(size.width) + "x" + std::to_string(size.height);
+    }
+    return out;
+}
+
+std::string in_decimal(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
 }
 
 // One entry an option, the one place that says everything about it. To add an option: a field
@@ -157,19 +189,27 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_number_into(scale_range, t, o.scale); }},
         {"--fullscreen", "", "", "fill the screen, letterboxed 4:3; Alt+Enter switches between window and full screen",
          turn_on(&Options::fullscreen)},
-        {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
+        {"--fps", "RATE", in_decimal(display::refresh_rate) + ", the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
          [](std::string_view t, Options& o) { return read_number_into(fps_range, t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
          [](std::string_view t, Options& o) { return read_number_into(seed_range, t, o.seed); }},
         {"--frames", "COUNT", "until a key", "press a key after frame COUNT",
          [](std::string_view t, Options& o) { return read_number_into(frames_range, t, o.frames); }},
-        {"--screenshot", "FILE.png", "", "write the last frame as an 8-bit indexed PNG",
-         [](std::string_view t, Options& o) { return read_file_name(t, screenshot_kinds, o.screenshot); }},
-        {"--record", "FILE.gif|mp4|webm", "",
-         "record the animation, timed by the advert's own frames: a looping GIF, or an MP4 (H.264) or WebM (VP9) "
-         "video, chosen by the extension (a FIFO or device without one takes GIF)",
-         [](std::string_view t, Options& o) { return read_recording_name(t, o.record); }},
-        {"--record-scale", "FACTOR", "2 for GIF, 640x480; 3 for video, 960x720",
+        {"--screenshot", "FILE." + format_names(false, "", "|", "|"), "",
+         "write the last frame as " + std::string(outputs::describe(outputs::FileFormat::Png).what),
+         [](std::string_view t, Options& o) { return read_screenshot_name(t, o.screenshot); }},
+        {"--record", "FILE." + format_names(true, "", "|", "|"), "",
+         "record the animation, timed by the advert's own frames: " + recordings_in_words() +
+             ", chosen by --record-format or else the extension; - is standard output (which, like a FIFO or a "
+             "device, takes GIF without a format named)",
+         [](std::string_view t, Options& o) {
+             o.record = std::string(t);
+             return std::string();
+         }},
+        {"--record-format", format_names(true, "", "|", "|"), "the extension",
+         "the format of the recording, whatever its name",
+         [](std::string_view t, Options& o) { return read_recording_format(t, o.record_format); }},
+        {"--record-scale", "FACTOR", default_record_scales(),
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
          [](std::string_view t, Options& o) { return read_number_into(record_scale_range, t, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
@@ -329,6 +369,11 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
         if (const std::string expected = row.read(g->text, result.options); !expected.empty()) {
             return fail(row.name + " '" + shown(g->text) + "': " + expected);
         }
+    }
+    const Options& o = result.options;
+    if (o.record_format && !o.record) return fail("--record-format names the format of a recording: use it with --record");
+    if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
+        return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
     }
     if (result.options.record_scale && result.options.record_exact) {
         return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "app/values.hpp"
+#include "display/display.hpp"
 
 namespace app {
 
 struct WebOptions {
-    double fps = 70.0;
+    double fps = display::refresh_rate;
     std::optional<double> seed;
     std::optional<long long> frames;
     // Each value not taken, as "name=value (why)": one outside its range, one that an option

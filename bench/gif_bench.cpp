@@ -84,7 +84,7 @@ std::uintmax_t gifsicle_o3(const std::filesystem::path& in, const std::filesyste
 // Argument: the scale, 0 for the exact 320x200.
 void BM_RecordGif(benchmark::State& state) {
     const auto scale = static_cast<int>(state.range(0));
-    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Gif, scale, scale == 0);
+    const outputs::RecordSize size = outputs::record_size(outputs::FileFormat::Gif, scale, scale == 0);
     const auto path = scratch("-recorded.gif");
     for (auto _ : state) {
         outputs::GifRecorder recorder(path.string(), 70, size);
@@ -104,7 +104,7 @@ BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMill
 // Video at its default size, 960x720: MP4 (H.264) or WebM (VP9).
 void BM_RecordVideo(benchmark::State& state, bool mp4) {
     const auto path = scratch(mp4 ? "-recorded.mp4" : "-recorded.webm");
-    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Mp4, std::nullopt, false);
+    const outputs::RecordSize size = outputs::record_size(outputs::FileFormat::Mp4, std::nullopt, false);
     constexpr long long count = 140;  // two seconds
     for (auto _ : state) {
         outputs::VideoRecorder recorder(path.string(), mp4 ? outputs::VideoFormat::Mp4 : outputs::VideoFormat::Webm,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.hpp"
 #include "machine/pacer.hpp"
 #include "outputs/output.hpp"
 #include "keyboard/key_buffer.hpp"
@@ -17,7 +18,7 @@ struct Settings {
     outputs::Output* shows = nullptr;
     std::vector<outputs::Output*> watchers;
     // Frames per second that the end of a frame holds the loop to; 0 runs unpaced.
-    double frames_per_second = 70.0;
+    double frames_per_second = display::refresh_rate;
     // When set, a key is pressed after this frame has been shown.
     std::optional<long long> key_after_frame;
     // When set, the time of day the clock reports.

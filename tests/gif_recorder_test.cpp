@@ -219,7 +219,7 @@ TEST_F(Recording, TheExactGifShowsEveryFrameItStandsFor) {
 
 TEST_F(Recording, TheDefaultGifIsTheWindowsFourByThreeEnlargement) {
     const ScratchDir dir("four-three");
-    const RecordedRun run = record_run(dir.path / "advert.gif", outputs::record_size(outputs::RecordFormat::Gif, {}, false));
+    const RecordedRun run = record_run(dir.path / "advert.gif", outputs::record_size(outputs::FileFormat::Gif, {}, false));
     ASSERT_EQ(run.gif.width, 640);
     ASSERT_EQ(run.gif.height, 480);
     EXPECT_TRUE(run.gif.loops);

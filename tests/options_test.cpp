@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.hpp"
-#include "outputs/files/recorder.hpp"
+#include "outputs/files/file_output.hpp"
 
 using app::parse_options;
 using namespace std::string_literals;
@@ -44,20 +44,24 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
 TEST(Options, RecordingsTakeTheirFormatFromTheNameAndTheirSizeFromTheScale) {
     const struct {
         std::vector<std::string> args;
-        outputs::RecordFormat format;
+        outputs::FileFormat format;
         outputs::RecordSize size;
     } cases[] = {
-        {{"--record", "a.gif"}, outputs::RecordFormat::Gif, {640, 480}},
-        {{"--record", "a.MP4"}, outputs::RecordFormat::Mp4, {960, 720}},
-        {{"--record", "dir.x/a.webm", "--record-scale", "4"}, outputs::RecordFormat::Webm, {1280, 960}},
-        {{"--record", "a.gif", "--record-scale", "1"}, outputs::RecordFormat::Gif, {320, 240}},
-        {{"--record", "a.gif", "--record-exact"}, outputs::RecordFormat::Gif, {320, 200}},
-        {{"--record", "a.mp4", "--record-exact"}, outputs::RecordFormat::Mp4, {320, 200}},
+        {{"--record", "a.gif"}, outputs::FileFormat::Gif, {640, 480}},
+        {{"--record", "a.MP4"}, outputs::FileFormat::Mp4, {960, 720}},
+        {{"--record", "dir.x/a.webm", "--record-scale", "4"}, outputs::FileFormat::Webm, {1280, 960}},
+        {{"--record", "a.gif", "--record-scale", "1"}, outputs::FileFormat::Gif, {320, 240}},
+        {{"--record", "a.gif", "--record-exact"}, outputs::FileFormat::Gif, {320, 200}},
+        {{"--record", "a.mp4", "--record-exact"}, outputs::FileFormat::Mp4, {320, 200}},
+        {{"--record", "-"}, outputs::FileFormat::Gif, {640, 480}},  // standard output
+        {{"--record", "-", "--record-format", "WebM"}, outputs::FileFormat::Webm, {960, 720}},
+        {{"--record", "a.gif", "--record-format", "mp4"}, outputs::FileFormat::Mp4, {960, 720}},  // named wins
+        {{"--record", "advert", "--record-format", "gif"}, outputs::FileFormat::Gif, {640, 480}},
     };
     for (const auto& c : cases) {
         const auto r = parse_options(c.args);
         ASSERT_FALSE(r.exit_status) << c.args[1] << ": " << r.output;
-        const auto format = outputs::record_format(*r.options.record);
+        const auto format = outputs::recording_format(*r.options.record, r.options.record_format);
         ASSERT_TRUE(format) << c.args[1];
         EXPECT_EQ(*format, c.format) << c.args[1];
         EXPECT_EQ(outputs::record_size(*format, r.options.record_scale, r.options.record_exact), c.size) << c.args[1];
@@ -115,7 +119,7 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
 // values_test.cpp).
 TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
     const std::string whole_1_to_16 = "expected a whole number from 1 to 16";
-    const std::string recording = "expected a file name ending in .gif, .mp4 or .webm";
+    const std::string recording = "expected a file name ending in .gif, .mp4 or .webm, or --record-format";
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -153,6 +157,9 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--record", "x"}, "--record 'x': " + recording},
         {{"--record", "a\tb.avi"}, "--record 'a\\x09b.avi': " + recording},
         {{"--screenshot", "x.gif"}, "--screenshot 'x.gif': expected a file name ending in .png"},
+        {{"--screenshot", "-"}, "--screenshot '-': expected a file name ending in .png"},
+        {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4 or webm"},
+        {{"--record-format", "gif"}, "--record-format names the format of a recording: use it with --record"},
         {{"--record-scale", "2", "--record-exact"},
          "--record-scale and --record-exact cannot be used together: the exact frames are 320x200"},
     };

@@ -128,7 +128,6 @@ struct GlobalTable {
     std::array<display::Rgb8, 256> colours{};
     std::unordered_map<std::uint32_t, std::uint8_t> index_of;  // by colour, packed in 24 bits
 };
-std::uint32_t packed(display::Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 // The rectangle's pixels read once: which show what the canvas shows already, which keys they
 // use (the palette index, or 256 + index for an unchanged pixel), and how many times the pixels
@@ -150,8 +149,8 @@ void survey(const StillPicture& frame, const StillPicture* canvas, const Rect& r
     // none, as a colour no index has.
     std::array<std::uint32_t, 256> colour_now{}, colour_was{};
     for (std::size_t i = 0; i < 256; ++i) {
-        colour_now[i] = packed(frame.palette[i]);
-        colour_was[i] = canvas ? packed(canvas->palette[i]) : 1u << 24;
+        colour_now[i] = display::rgb_value(frame.palette[i]);
+        colour_was[i] = canvas ? display::rgb_value(canvas->palette[i]) : 1u << 24;
     }
     int last_plain = -1, last_through = -1;
     std::uint16_t* key = out.keys.data();
@@ -217,7 +216,7 @@ void prefer_global(const GlobalTable& global, GifImage& image, std::array<std::u
     int highest = 0;
     for (std::size_t i = 0; i < image.colours.size(); ++i) {
         if (static_cast<int>(i) == image.transparent) continue;
-        const auto found = global.index_of.find(packed(image.colours[i]));
+        const auto found = global.index_of.find(display::rgb_value(image.colours[i]));
         if (found == global.index_of.end()) return;
         global_of[i] = found->second;
         taken[found->second] = true;
@@ -420,7 +419,7 @@ struct GifRecorder::Impl {
         for (const bool want_shown : {true, false}) {
             for (std::size_t i = 0; i < 256; ++i) {
                 if (shown[i] != want_shown) continue;
-                if (global.index_of.emplace(packed(first.palette[i]), static_cast<std::uint8_t>(count)).second) {
+                if (global.index_of.emplace(display::rgb_value(first.palette[i]), static_cast<std::uint8_t>(count)).second) {
                     global.colours[static_cast<std::size_t>(count++)] = first.palette[i];
                 }
             }
@@ -490,7 +489,7 @@ struct GifRecorder::Impl {
 };
 
 GifRecorder::GifRecorder(std::string path, double frames_per_second, RecordSize size)
-    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
+    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
     impl_->start();
 }
 

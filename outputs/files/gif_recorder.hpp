@@ -50,7 +50,7 @@ private:
     bool started_ = false;
 };
 
-class GifRecorder final : public Recorder {
+class GifRecorder final : public FileOutput {
 public:
     // Opens a temporary file beside `path`; the GIF is renamed into place only when complete.
     GifRecorder(std::string path, double frames_per_second, RecordSize size);

@@ -225,7 +225,7 @@ struct VideoRecorder::Impl {
 };
 
 VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size)
-    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
+    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
     impl_->start(format);
 }
 

@@ -12,7 +12,7 @@ namespace outputs {
 
 enum class VideoFormat { Mp4, Webm };
 
-class VideoRecorder final : public Recorder {
+class VideoRecorder final : public FileOutput {
 public:
     // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder.
     VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size);

@@ -57,7 +57,7 @@ std::uint8_t DotSampler::index(int dot_x, int dot_y) const {
     return best;
 }
 
-std::uint32_t rgb_of(display::Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+std::uint32_t rgb_of(display::Rgb8 c) { return display::rgb_value(c); }
 
 namespace {
 

@@ -43,7 +43,7 @@ std::optional<PageKey> take_page_key() {
 std::array<std::int32_t, 16> text_colours() {
     const display::Palette8 p = display::to_8bit(display::vga_default_palette());
     std::array<std::int32_t, 16> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = p[i].r << 16 | p[i].g << 8 | p[i].b;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = display::rgb_value(p[i]);
     return out;
 }
 
