@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "advert/advert.hpp"
 #include "app/options.hpp"
+#include "app/run.hpp"
 #include "machine/machine.hpp"
 #include "machine/signals.hpp"
 #include "outputs/files/file_output.hpp"
@@ -18,7 +18,6 @@
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/window_output.hpp"
-#include "services/failure.hpp"
 
 namespace {
 
@@ -105,23 +104,6 @@ bool nothing_can_show(const app::Options& options, bool in_terminal, const std::
     return true;
 }
 
-// Runs the advert on the booted machine: 0 when it ends, 1 after a failure report.
-int run_advert(bool in_terminal) {
-    int status = 0;
-    try {
-        advert::main_program();
-        // Program end: the text screen stays as the program left it.
-        machine::show_text_screen();
-    } catch (const services::Failure& failure) {
-        // In the terminal the report goes to the normal screen, after the terminal is restored.
-        if (in_terminal) machine::close_outputs();
-        services::report_failure(failure, key_wait_for_report());
-        status = 1;  // a failure is not reported as success
-    }
-    machine::close_outputs();
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +137,6 @@ int main(int argc, char** argv) {
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
 
-    return finish_files(*files, run_advert(in_terminal));
+    // In the terminal the report goes to the normal screen, after the terminal is restored.
+    return finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}));
 }
