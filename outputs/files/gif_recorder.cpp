@@ -294,11 +294,8 @@ struct ImageCoder {
 
     // Where the screen rectangle `r` stands in the recording.
     Rect enlarged_area(const Rect& r) const {
-        const Enlargement& e = *enlargement;
-        const int left = e.first_column[static_cast<std::size_t>(r.left)];
-        const int top = e.first_row[static_cast<std::size_t>(r.top)];
-        return {left, top, e.first_column[static_cast<std::size_t>(r.left + r.width)] - left,
-                e.first_row[static_cast<std::size_t>(r.top + r.height)] - top};
+        const Area a = enlargement->enlarged({r.left, r.top, r.width, r.height});
+        return {a.left, a.top, a.width, a.height};
     }
 
     // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
@@ -306,19 +303,12 @@ struct ImageCoder {
     const std::vector<std::uint8_t>& enlarge(const GifImage& picture, const Rect& out_area) {
         const Rect& r = picture.area;
         if (out_area.width == r.width && out_area.height == r.height) return picture.pixels;
-        const Enlargement& e = *enlargement;
-        const int width = out_area.width, height = out_area.height;
-        enlarged.resize(static_cast<std::size_t>(width * height));
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
-            const int row = e.row_of[static_cast<std::size_t>(out_area.top + y)] - r.top;
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(out_area.top + y - 1)] - r.top) {
-                std::copy_n(out - width, width, out);  // a repeated row
-                continue;
-            }
-            const std::uint8_t* in = &picture.pixels[static_cast<std::size_t>(row * r.width)];
-            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
-        }
+        const int width = out_area.width;
+        enlarged.resize(static_cast<std::size_t>(width * out_area.height));
+        enlargement->enlarge(
+            {r.left, r.top, r.width, r.height},
+            [&](int row) { return &picture.pixels[static_cast<std::size_t>((row - r.top) * r.width)]; },
+            [&](int y) { return &enlarged[static_cast<std::size_t>(y * width)]; }, [](std::uint8_t i) { return i; });
         return enlarged;
     }
 
