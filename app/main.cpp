@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
     const bool in_terminal = use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
-    machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
@@ -136,6 +135,8 @@ int main(int argc, char** argv) {
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
+    // After the boot, which forgets earlier end requests: from here on a signal ends the advert.
+    machine::install_end_signals();
 
     // In the terminal the report goes to the normal screen, after the terminal is restored.
     return finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}));

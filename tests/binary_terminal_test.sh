@@ -15,7 +15,7 @@ new_server() {
     cases=$((cases + 1))
     socket="starlit-test-$$-$cases"
     tmux_ new-session -d "$@"
-    sleep 0.3
+    eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^\\$'"  # the shell's prompt
 }
 trap 'tmux_ kill-server' EXIT
 # Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
@@ -29,6 +29,7 @@ wait_for() {
 
 # The advert started in the pane: the child of the pane's shell, found by process id, never by name.
 advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
+advert_catches() { local pid; pid=$(advert_pid); [ -n "$pid" ] && catches "$pid" "$1"; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 # Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
 shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
@@ -52,10 +53,9 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     new_server -x "${COLUMNS_:-200}" -y "${ROWS_:-60}" "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
-    sleep 0.5
     if [ -z "$options" ]; then
         # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
-        check "$name: the picture is drawn in braille" shows_braille
+        check "$name: the picture is drawn in braille" eventually shows_braille
     fi
     # At 80x24 the first message, arriving at frame 200, reads as text on its row; at 160x50
     # braille holds every pixel and the picture is exact: dots only, no letters.
@@ -63,7 +63,7 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
         check "$name: the first message reads as text" eventually_long reads "$MESSAGE_"
     fi
     if [ -n "${EXACT_:-}" ]; then
-        sleep 3.5
+        sleep 3.5  # past frame 200, when letters would show if a pixel were lost
         check "$name: braille dots" shows_braille
         check "$name: no letters: every pixel in its place" no_letters
     fi
@@ -122,7 +122,7 @@ for signal in TERM HUP QUIT; do
     new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "$bin --display terminal" Enter
     wait_for 1
-    sleep 0.3
+    eventually advert_catches "$signal"
     kill -$signal "$(advert_pid)"
     check "SIG$signal: the alternate screen is left" wait_for 0
     check "SIG$signal: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
@@ -132,7 +132,7 @@ done
 new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
-sleep 0.3
+eventually shows_braille  # drawing, its handlers in place
 kill -TSTP "$(advert_pid)"
 check "SIGTSTP: the alternate screen is left" wait_for 0
 check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
@@ -147,13 +147,11 @@ check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
 new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
-sleep 0.3
+eventually shows_braille
 tmux_ resize-window -x 90 -y 30
-sleep 0.5
-pane=$(tmux_ capture-pane -p)
-check "resized: the picture is drawn again" shows_braille
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
-check "resized: inside the new size, centred" within_columns 6 85
+check "resized: inside the new size, centred" eventually within_columns 6 85
+check "resized: the picture is drawn again" shows_braille
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 
