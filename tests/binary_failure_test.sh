@@ -6,6 +6,8 @@ bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux
 tmp=$(mktemp -d)
+# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
+export TMUX_TMPDIR=$tmp
 socket="starlit-failure-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
 trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT

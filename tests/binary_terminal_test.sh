@@ -6,6 +6,9 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux python3
+# tmux leaves its sockets behind when its servers end: they go in a directory of the test's own.
+tmp=$(mktemp -d)
+export TMUX_TMPDIR=$tmp
 # Each case has a tmux server of its own.
 cases=0
 socket=""
@@ -17,7 +20,7 @@ new_server() {
     tmux_ new-session -d "$@"
     eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^\\$'"  # the shell's prompt
 }
-trap 'tmux_ kill-server' EXIT
+trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
 # Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
 wait_for() {
     for _ in $(seq 50); do
@@ -100,7 +103,7 @@ messages='Lots of Online Games!|Lord,Tw2002,OOII,BRE,SRE!!!|Lots of FiLES!|CD-RO
 new_server -x 80 -y 24 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
 wait_for 1
-for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"${TMPDIR:-/tmp}/starlit-pane-$$"
+for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"$tmp/pane"
 tmux_ send-keys q
 wait_for 0
 seen=$(python3 -c '
@@ -111,8 +114,7 @@ pieces = [p.strip() for r in open(sys.argv[2], encoding="utf-8").read().splitlin
           for p in re.split("[\u2800-\u28ff]|  +", r) if p.strip()]
 bad = [p for p in pieces if not any(p in m for m in messages)]
 whole = set(p for p in pieces if p in messages)
-print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "${TMPDIR:-/tmp}/starlit-pane-$$")
-rm -f "${TMPDIR:-/tmp}/starlit-pane-$$"
+print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "$tmp/pane")
 echo "80x24 over twelve seconds: $seen"
 check "80x24: all text is the messages', several read whole" test "$seen" -ge 3 2>/dev/null
 
