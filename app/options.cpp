@@ -372,6 +372,7 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     }
     const Options& o = result.options;
     if (o.record_format && !o.record) return fail("--record-format names the format of a recording: use it with --record");
+    if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
         return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
     }

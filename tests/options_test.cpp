@@ -159,6 +159,7 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--screenshot", "x.gif"}, "--screenshot 'x.gif': expected a file name ending in .png"},
         {{"--screenshot", "-"}, "--screenshot '-': expected a file name ending in .png"},
         {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4 or webm"},
+        {{"--record", "", "--record-format", "gif"}, "--record '': expected a file name, or - for standard output"},
         {{"--record-format", "gif"}, "--record-format names the format of a recording: use it with --record"},
         {{"--record-scale", "2", "--record-exact"},
          "--record-scale and --record-exact cannot be used together: the exact frames are 320x200"},
