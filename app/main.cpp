@@ -66,8 +66,10 @@ std::optional<std::vector<NamedFile>> open_files(const app::Options& o) {
     if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png}});
     if (o.record) {
         const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
-        const std::string path = outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
-        requests.push_back({"--record", {path, format, outputs::record_size(format, o.record_scale, o.record_exact), o.fps}});
+        const std::string path =
+            outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
+        const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
+        requests.push_back({"--record", {path, format, size, o.fps}});
     }
     std::vector<NamedFile> files;
     for (const auto& [option, request] : requests) {

@@ -71,15 +71,16 @@ std::string read_name(std::string_view text, const Named<T> (&names)[N], T& out)
     return "expected " + joined(names, ", ", " or ");
 }
 
-// Reads a number of the one table of ranges into an int, a double or an optional count.
+// Reads a number of the one table of ranges into a double or an optional one, or into an int or
+// an optional count, which its range keeps whole.
 template <typename T>
 std::string read_number_into(const NumberRange& range, std::string_view text, T& out) {
     const auto value = read_number(range, text);
     if (!value) return "expected " + std::string(range.expected);
-    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::optional<long long>> || std::is_same_v<T, std::optional<int>>) {
-        out = static_cast<long long>(*value);
-    } else {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) {
         out = *value;
+    } else {
+        out = static_cast<long long>(*value);
     }
     return {};
 }
@@ -136,7 +137,9 @@ std::string recordings_in_words() {
         if (outputs::is_recording(d.format)) words.push_back(d.what);
     }
     std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    }
     return out;
 }
 
@@ -189,7 +192,8 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_number_into(scale_range, t, o.scale); }},
         {"--fullscreen", "", "", "fill the screen, letterboxed 4:3; Alt+Enter switches between window and full screen",
          turn_on(&Options::fullscreen)},
-        {"--fps", "RATE", in_decimal(display::refresh_rate) + ", the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
+        {"--fps", "RATE", in_decimal(display::refresh_rate) + ", the 320x200 mode's refresh rate",
+         "frames a second, from 1e-9 to 100000; 0 runs unpaced",
          [](std::string_view t, Options& o) { return read_number_into(fps_range, t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
          [](std::string_view t, Options& o) { return read_number_into(seed_range, t, o.seed); }},
@@ -323,7 +327,8 @@ Split split_arguments(const std::vector<std::string>& args, const std::vector<Op
         const bool joined = word != written;  // "--name=value"
         const std::string value = joined ? word.substr(written.size() + 1)
                                   : optarg ? words[static_cast<std::size_t>(optind - 1)] : "";
-        if (c == ':' || (row && !row->value.empty() && ((joined && value.empty()) || (!joined && value.rfind("--", 0) == 0)))) {
+        const bool no_value = joined ? value.empty() : value.rfind("--", 0) == 0;
+        if (c == ':' || (row && !row->value.empty() && no_value)) {
             // Nothing after it, "--fps=", or an option in its place: "--seed --fps 3".
             fault(name + " needs a value: " + (row ? row->value : ""));
         } else if (c == help) {
@@ -371,7 +376,9 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
         }
     }
     const Options& o = result.options;
-    if (o.record_format && !o.record) return fail("--record-format names the format of a recording: use it with --record");
+    if (o.record_format && !o.record) {
+        return fail("--record-format names the format of a recording: use it with --record");
+    }
     if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
         return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");

@@ -25,7 +25,8 @@ std::optional<double> read_number(const NumberRange& range, std::string_view tex
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
             const bool exponent_sign = i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E') && (c == '+' || c == '-');
-            if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || (c == '-' && i == 0) || exponent_sign)) {
+            const bool mark = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E';
+            if (!(mark || (c == '-' && i == 0) || exponent_sign)) {
                 return std::nullopt;
             }
         }
