@@ -278,6 +278,9 @@ std::string help_text(const std::vector<OptionRow>& table, int help_width) {
 // The arguments as getopt_long splits them, as GNU programs take them ("--name value",
 // "--name=value", -h): the values of the table's options in the order given, whether help or
 // the version was asked for, and why the arguments are not well formed, if they are not.
+// getopt_long and not an option library: the table above already says everything about an
+// option (its help wrapped to the terminal, its reader, its message), so splitting is all that
+// is left, and getopt_long tells its faults by value (':' and '?' with the option), not in text.
 struct Split {
     std::vector<Given> given;
     bool help = false, version = false;
