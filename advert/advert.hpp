@@ -10,7 +10,7 @@
 namespace advert {
 using services::Number;
 
-// The board's telephone number, as the word mark, the ticker and the exit screen show it.
+// The board's telephone number, as the ticker and the exit screen show it.
 // 555-01xx numbers are set aside for fiction.
 inline const std::string board_phone = "(723) 555-0117";
 inline const std::string board_name_line = "THE STARLIT COVE BBS";

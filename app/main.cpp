@@ -1,6 +1,6 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
-#include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,12 +10,11 @@
 #include <optional>
 #include <thread>
 
-#include "advert/advert.hpp"
 #include "app/options.hpp"
+#include "app/run.hpp"
 #include "machine/machine.hpp"
 #include "machine/signals.hpp"
-#include "outputs/files/recorder.hpp"
-#include "outputs/files/screenshot.hpp"
+#include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/progress/progress_output.hpp"
 #include "outputs/terminal/terminal_keys.hpp"
@@ -23,7 +22,6 @@
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/screensaver_output.hpp"
 #include "outputs/window/window_output.hpp"
-#include "services/failure.hpp"
 
 namespace {
 
@@ -64,14 +62,6 @@ std::function<void()> key_wait_for_report() {
     };
 }
 
-// Whether standard output is the file at `path` (`--record /dev/stdout`): then the text screen
-// is not written there, into the recording.
-bool standard_output_is(const std::string& path) {
-    struct stat out {}, target {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &target) == 0 && out.st_dev == target.st_dev &&
-           out.st_ino == target.st_ino;
-}
-
 // The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
 int help_width() {
     winsize size{};
@@ -79,29 +69,33 @@ int help_width() {
     return 80;
 }
 
-// The files the options name, opened before anything is shown, so that a name that cannot be
-// written fails at once (status 2).
-struct Files {
-    std::unique_ptr<outputs::ScreenshotOutput> screenshot;
-    std::unique_ptr<outputs::Recorder> recorder;
+// A file the options name, and the option that named it, which its messages begin with.
+struct NamedFile {
+    const char* option;
+    std::unique_ptr<outputs::FileOutput> output;
+    std::string path;
+    bool recording;
 };
 
-std::optional<Files> open_files(const app::Options& options) {
-    Files files;
-    if (options.screenshot) {
-        files.screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
-        if (const auto& why = files.screenshot->error(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
-            return std::nullopt;
-        }
+// The files the options name, opened before anything is shown, so that a name that cannot be
+// written fails at once (status 2). Those opened before one that fails are closed again: their
+// temporary files go.
+std::optional<std::vector<NamedFile>> open_files(const app::Options& o) {
+    std::vector<std::pair<const char*, outputs::FileRequest>> requests;
+    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png}});
+    if (o.record) {
+        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
+        const std::string path =
+            outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
+        const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
+        requests.push_back({"--record", {path, format, size, o.fps, o.display != app::DisplayChoice::None}});
     }
-    if (options.record) {
-        const auto format = outputs::record_format(*options.record).value_or(outputs::RecordFormat::Gif);
-        files.recorder = outputs::make_recorder(*options.record, format,
-                                                outputs::record_size(format, options.record_scale, options.record_exact),
-                                                options.fps, options.display != app::DisplayChoice::None);
-        if (const auto& why = files.recorder->error(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
+    std::vector<NamedFile> files;
+    for (const auto& [option, request] : requests) {
+        files.push_back({option, outputs::open_file_output(request), request.path,
+                         outputs::is_recording(request.format)});
+        if (const std::string& why = files.back().output->error(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s: %s\n", option, why.c_str());
             return std::nullopt;
         }
     }
@@ -114,22 +108,16 @@ long long recorded_size(const std::string& path, long long counted) {
     return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : counted;
 }
 
-// Commits the files; one that cannot be finished turns a run that went well into status 1. A
+// Finishes the files; one that cannot be finished turns a run that went well into status 1. A
 // progress line is replaced by its summary once the recording is in place.
-int finish_files(Files& files, int status, const app::Options& options, outputs::ProgressOutput* progress) {
-    if (files.screenshot) {
-        if (const auto why = files.screenshot->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --screenshot: %s\n", why.c_str());
+int finish_files(std::vector<NamedFile>& files, int status, outputs::ProgressOutput* progress) {
+    for (NamedFile& file : files) {
+        const long long counted = file.output->bytes_so_far();
+        if (const std::string why = file.output->finish(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s: %s\n", file.option, why.c_str());
             if (status == 0) status = 1;
-        }
-    }
-    if (files.recorder) {
-        const long long counted = files.recorder->bytes_so_far();
-        if (const auto why = files.recorder->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
-            if (status == 0) status = 1;
-        } else if (progress) {
-            progress->finish(recorded_size(*options.record, counted));
+        } else if (progress && file.recording) {
+            progress->finish(recorded_size(file.path, counted));
         }
     }
     return status;
@@ -146,23 +134,6 @@ bool nothing_can_show(const app::Options& options, bool in_terminal, const std::
                  "--display none to record it (--record FILE.gif) or take a screenshot without showing it.\n",
                  why_no_window.c_str());
     return true;
-}
-
-// Runs the advert on the booted machine: 0 when it ends, 1 after a failure report.
-int run_advert(bool in_terminal) {
-    int status = 0;
-    try {
-        advert::main_program();
-        // Program end: the text screen stays as the program left it.
-        machine::show_text_screen();
-    } catch (const services::Failure& failure) {
-        // In the terminal the report goes to the normal screen, after the terminal is restored.
-        if (in_terminal) machine::close_outputs();
-        services::report_failure(failure, key_wait_for_report());
-        status = 1;  // a failure is not reported as success
-    }
-    machine::close_outputs();
-    return status;
 }
 
 }  // namespace
@@ -182,26 +153,28 @@ int main(int argc, char** argv) {
     const bool in_terminal = !screensaver && use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
-    machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
     // A screensaver's hack prints nothing.
     std::FILE* text_out =
-        screensaver || (options.record && !terminal && standard_output_is(*options.record)) ? nullptr : stdout;
+        screensaver || (options.record && outputs::is_standard_output(*options.record)) ? nullptr : stdout;
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);
     machine::Settings settings;
     settings.shows = shows.get();
-    if (files->screenshot) settings.watchers.push_back(files->screenshot.get());
-    if (files->recorder) settings.watchers.push_back(files->recorder.get());
+    for (NamedFile& file : *files) settings.watchers.push_back(file.output.get());
     // Recording, not shown in the terminal: a progress line there, as media tools show; with
     // --display none, a key pressed in the terminal ends it as a key ends the advert.
+    const NamedFile* recording = nullptr;
+    for (const NamedFile& file : *files) {
+        if (file.recording) recording = &file;
+    }
     std::unique_ptr<outputs::ProgressOutput> progress;
-    if (files->recorder && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
+    if (recording && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<outputs::ProgressOutput>(stderr, *options.record, options.fps,
-                                                             [r = files->recorder.get()] { return r->bytes_so_far(); });
+                                                             [r = recording->output.get()] { return r->bytes_so_far(); });
         settings.watchers.push_back(progress.get());
     }
     outputs::TerminalKeys terminal_keys;
@@ -211,6 +184,9 @@ int main(int argc, char** argv) {
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
+    // After the boot, which forgets earlier end requests: from here on a signal ends the advert.
+    machine::install_end_signals();
 
-    return finish_files(*files, run_advert(in_terminal), options, progress.get());
+    // In the terminal the report goes to the normal screen, after the terminal is restored.
+    return finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
 }

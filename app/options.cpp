@@ -1,17 +1,18 @@
 #include "app/options.hpp"
-#include "app/option_ranges.hpp"
+#include "app/values.hpp"
 
-#include <CLI/CLI.hpp>
+#include <getopt.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <chrono>
+#include <cstdio>
+#include <cctype>
 #include <functional>
-#include <memory>
 #include <string_view>
+#include <type_traits>
 
-#include "outputs/files/recorder.hpp"
+#include "outputs/files/file_format.hpp"
+#include "outputs/files/file_output.hpp"
 
 #ifndef STARLIT_VERSION
 #define STARLIT_VERSION "0"
@@ -71,73 +72,54 @@ std::string read_name(std::string_view text, const Named<T> (&names)[N], T& out)
     return "expected " + joined(names, ", ", " or ");
 }
 
-// Numbers on the command line are decimal only: "010" is ten, "0x10" is no number.
+// Reads a number of the one table of ranges into a double or an optional one, or into an int or
+// an optional count, which its range keeps whole.
 template <typename T>
-std::optional<T> decimal(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-    return value;
-}
-
-template <typename T>
-std::string read_whole_number(std::string_view text, long long low, long long high, T& out) {
-    const auto value = decimal<long long>(text);
-    if (!value || *value < low || *value > high) {
-        return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+std::string read_number_into(const NumberRange& range, std::string_view text, T& out) {
+    const auto value = read_number(range, text);
+    if (!value) return "expected " + std::string(range.expected);
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) {
+        out = *value;
+    } else {
+        out = static_cast<long long>(*value);
     }
-    out = T(*value);  // an int, or an optional count
     return {};
 }
 
-std::string read_rate(std::string_view text, double& out) {
-    const auto value = decimal<double>(text);
-    if (!value || !fps_allowed(*value)) {
-        return "expected 0 (unpaced) or a rate from 1e-9 to 100000 frames a second";
+// A flag given a value: --fullscreen=yes or =no, as the common words for on and off.
+std::string read_switch(std::string_view text, bool& out) {
+    static constexpr Named<bool> words[] = {{"yes", true}, {"no", false}, {"true", true}, {"false", false},
+                                            {"on", true},  {"off", false}, {"1", true},   {"0", false}};
+    if (text.empty()) {
+        out = true;
+        return {};
     }
-    out = *value;
-    return {};
+    return read_name(text, words, out);
 }
 
-std::string read_seed(std::string_view text, std::optional<double>& out) {
-    const auto value = decimal<double>(text);
-    if (!value || !seed_allowed(*value)) {
-        return "expected a number from -3.4e38 to 3.4e38, such as 1234.5";
+// The names of the formats, from the one table of file formats: "gif|mp4|webm" for the
+// recordings, with `between` between them and `last` before the last.
+std::string format_names(bool recordings, std::string_view before, std::string_view between, std::string_view last) {
+    std::vector<std::string_view> names;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (outputs::is_recording(d.format) == recordings) names.push_back(d.name);
     }
-    out = *value;
-    return {};
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? last : between;
+        out += std::string(before) + std::string(names[i]);
+    }
+    return out;
 }
 
-// The extensions of the files the program writes, which say what it writes.
-constexpr std::string_view screenshot_kinds[] = {".png"};
-constexpr std::string_view recording_kinds[] = {".gif", ".mp4", ".webm"};
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && same_ignoring_case(text.substr(text.size() - end.size()), end);
+std::string expected_file_names(bool recordings) {
+    return "expected a file name ending in " + format_names(recordings, ".", ", ", " or ");
 }
 
-template <std::size_t N>
-std::string read_file_name(std::string_view text, const std::string_view (&kinds)[N], std::optional<std::string>& out) {
-    const std::string_view name = text.substr(text.find_last_of('/') + 1);
-    for (const std::string_view kind : kinds) {
-        // ".png" alone is a hidden file with no extension.
-        if (name.size() > kind.size() && ends_with_ignoring_case(name, kind)) {
-            out = std::string(text);
-            return {};
-        }
-    }
-    std::string expected = "expected a file name ending in ";
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) expected += i + 1 == N ? " or " : ", ";
-        expected += kinds[i];
-    }
-    return expected;
-}
-
-// A recording's name says its format; a FIFO or a device takes GIF without one.
-std::string read_recording_name(std::string_view text, std::optional<std::string>& out) {
-    if (!outputs::record_format(std::string(text))) return read_file_name(text, recording_kinds, out);
+// A screenshot's name says it is a PNG.
+std::string read_screenshot_name(std::string_view text, std::optional<std::string>& out) {
+    const auto format = outputs::format_of_extension(text);
+    if (!format || outputs::is_recording(*format)) return expected_file_names(false);
     out = std::string(text);
     return {};
 }
@@ -145,6 +127,44 @@ std::string read_recording_name(std::string_view text, std::optional<std::string
 std::string read_window_id(std::string_view text, std::optional<unsigned long>& out) {
     out = window_id_number(text);
     return out ? std::string() : "expected an X window id, decimal or hexadecimal after 0x";
+}
+
+std::string read_recording_format(std::string_view text, std::optional<outputs::FileFormat>& out) {
+    out = outputs::format_named(text);
+    if (out && outputs::is_recording(*out)) return {};
+    out.reset();
+    return "expected " + format_names(true, "", ", ", " or ");
+}
+
+// The recordings in words: "a looping GIF, an MP4 (H.264) video or a WebM (VP9) video".
+std::string recordings_in_words() {
+    std::vector<std::string_view> words;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (outputs::is_recording(d.format)) words.push_back(d.what);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    }
+    return out;
+}
+
+// Each recording's default size: "gif 2, 640x480; mp4 3, 960x720; webm 3, 960x720".
+std::string default_record_scales() {
+    std::string out;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (!outputs::is_recording(d.format)) continue;
+        const outputs::RecordSize size = outputs::record_size(d.format, std::nullopt, false);
+        out += (out.empty() ? "" : "; ") + std::string(d.name) + " " + std::to_string(d.default_scale) + ", " +
+               std::to_string(size.width) + "x" + std::to_string(size.height);
+    }
+    return out;
+}
+
+std::string in_decimal(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
 }
 
 // One entry an option, the one place that says everything about it. To add an option: a field
@@ -159,12 +179,9 @@ struct OptionRow {
     std::function<std::string(std::string_view text, Options&)> read;
 };
 
-// The reader of a flag: it is on.
+// The reader of a flag: on, or the yes or no it was given.
 auto turn_on(bool Options::*flag) {
-    return [flag](std::string_view, Options& o) {
-        o.*flag = true;
-        return std::string();
-    };
+    return [flag](std::string_view t, Options& o) { return read_switch(t, o.*flag); };
 }
 
 std::vector<OptionRow> option_table() {
@@ -178,24 +195,33 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_name(t, terminal_graphics, o.terminal_graphics); }},
         {"--scale", "FACTOR", "3, 960x720",
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.scale); }},
+         [](std::string_view t, Options& o) { return read_number_into(scale_range, t, o.scale); }},
         {"--fullscreen", "", "", "fill the screen, letterboxed 4:3; Alt+Enter switches between window and full screen",
          turn_on(&Options::fullscreen)},
-        {"--fps", "RATE", "70, the 320x200 mode's refresh rate", "frames a second, from 1e-9 to 100000; 0 runs unpaced",
-         [](std::string_view t, Options& o) { return read_rate(t, o.fps); }},
+        {"--fps", "RATE", in_decimal(display::refresh_rate) + ", the 320x200 mode's refresh rate",
+         "frames a second, from 1e-9 to 100000; 0 runs unpaced",
+         [](std::string_view t, Options& o) { return read_number_into(fps_range, t, o.fps); }},
         {"--seed", "NUMBER", "the time of day", "use NUMBER in place of the time of day that places the stars",
-         [](std::string_view t, Options& o) { return read_seed(t, o.seed); }},
+         [](std::string_view t, Options& o) { return read_number_into(seed_range, t, o.seed); }},
         {"--frames", "COUNT", "until a key", "press a key after frame COUNT",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, max_frames, o.frames); }},
-        {"--screenshot", "FILE.png", "", "write the last frame as an 8-bit indexed PNG",
-         [](std::string_view t, Options& o) { return read_file_name(t, screenshot_kinds, o.screenshot); }},
-        {"--record", "FILE.gif|mp4|webm", "",
-         "record the animation, timed by the advert's own frames: a looping GIF, or an MP4 (H.264) or WebM (VP9) "
-         "video, chosen by the extension (a FIFO or device without one takes GIF)",
-         [](std::string_view t, Options& o) { return read_recording_name(t, o.record); }},
-        {"--record-scale", "FACTOR", "2 for GIF, 640x480; 3 for video, 960x720",
+         [](std::string_view t, Options& o) { return read_number_into(frames_range, t, o.frames); }},
+        {"--screenshot", "FILE." + format_names(false, "", "|", "|"), "",
+         "write the last frame as " + std::string(outputs::describe(outputs::FileFormat::Png).what),
+         [](std::string_view t, Options& o) { return read_screenshot_name(t, o.screenshot); }},
+        {"--record", "FILE." + format_names(true, "", "|", "|"), "",
+         "record the animation, timed by the advert's own frames: " + recordings_in_words() +
+             ", chosen by --record-format or else the extension; - is standard output (which, like a FIFO or a "
+             "device, takes GIF without a format named)",
+         [](std::string_view t, Options& o) {
+             o.record = std::string(t);
+             return std::string();
+         }},
+        {"--record-format", format_names(true, "", "|", "|"), "the extension",
+         "the format of the recording, whatever its name",
+         [](std::string_view t, Options& o) { return read_recording_format(t, o.record_format); }},
+        {"--record-scale", "FACTOR", default_record_scales(),
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
-         [](std::string_view t, Options& o) { return read_whole_number(t, 1, 16, o.record_scale); }},
+         [](std::string_view t, Options& o) { return read_number_into(record_scale_range, t, o.record_scale); }},
         {"--record-exact", "", "", "record the screen's own 320x200 pixels, not 4:3 (for tools)",
          turn_on(&Options::record_exact)},
         {"--window-id", "ID", "XSCREENSAVER_WINDOW when set",
@@ -260,6 +286,84 @@ std::string help_text(const std::vector<OptionRow>& table, int help_width) {
     return out;
 }
 
+// The arguments as getopt_long splits them, as GNU programs take them ("--name value",
+// "--name=value", -h): the values of the table's options in the order given, whether help or
+// the version was asked for, and why the arguments are not well formed, if they are not.
+// getopt_long and not an option library: the table above already says everything about an
+// option (its help wrapped to the terminal, its reader, its message), so splitting is all that
+// is left, and getopt_long tells its faults by value (':' and '?' with the option), not in text.
+struct Split {
+    std::vector<Given> given;
+    bool help = false, version = false;
+    std::string why;  // the first fault, in the order of the arguments
+};
+
+Split split_arguments(const std::vector<std::string>& args, const std::vector<OptionRow>& table) {
+    enum : int { help = 'h', version = 1000, first_row = 1001 };
+    std::vector<option> longs;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        longs.push_back({table[i].name.c_str() + 2, table[i].value.empty() ? optional_argument : required_argument,
+                         nullptr, first_row + static_cast<int>(i)});
+    }
+    longs.push_back({"help", no_argument, nullptr, help});
+    longs.push_back({"version", no_argument, nullptr, version});
+    longs.push_back({});
+    std::vector<std::string> words = {"starlit-advert"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Split split;
+    const auto fault = [&split](std::string why) {
+        if (split.why.empty()) split.why = std::move(why);
+    };
+    // '+': the options end at the first other argument (refused below); ':': a missing value is
+    // told apart from an unknown option. optind 0 starts getopt_long afresh; opterr 0 keeps it quiet.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const std::size_t at = static_cast<std::size_t>(std::max(optind, 1));  // the option's own word
+        const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "+:h", longs.data(), nullptr);
+        if (c == -1) break;
+        const std::string& word = words[at];
+        const std::string written = word.substr(0, word.find('='));
+        const int code = c == ':' ? optopt : c;
+        const OptionRow* row = code >= first_row ? &table[static_cast<std::size_t>(code - first_row)] : nullptr;
+        const std::string name = row ? row->name : code == version ? "--version" : "--help";
+        // getopt_long takes an abbreviated name; this program does not, so that a script's options
+        // keep their meaning when options are added.
+        if (c == '?' || (written.rfind("--", 0) == 0 && written != name)) {
+            fault("unknown option " + shown(c == '?' ? word : written));
+            continue;
+        }
+        // The value from the words themselves, which may hold a NUL that optarg would end at.
+        const bool joined = word != written;  // "--name=value"
+        const std::string value = joined ? word.substr(written.size() + 1)
+                                  : optarg ? words[static_cast<std::size_t>(optind - 1)] : "";
+        const bool no_value = joined ? value.empty() : value.rfind("--", 0) == 0;
+        if (c == ':' || (row && !row->value.empty() && no_value)) {
+            // Nothing after it, "--fps=", or an option in its place: "--seed --fps 3".
+            fault(name + " needs a value: " + (row ? row->value : ""));
+        } else if (c == help) {
+            split.help = true;
+        } else if (c == version) {
+            split.version = true;
+        } else {
+            split.given.push_back({row->name, value});
+        }
+    }
+    const std::size_t rest = static_cast<std::size_t>(optind);
+    if (rest > 1 && words[rest - 1] == "--") {
+        fault("unknown option --");
+    } else if (rest < words.size()) {
+        const std::string& extra = words[rest];
+        fault(extra.rfind('-', 0) == 0 ? "unknown option " + shown(extra)
+                                       : "unexpected argument '" + shown(extra) + "': the advert takes only options");
+    }
+    return split;
+}
+
 }  // namespace
 
 std::optional<unsigned long> window_id_number(std::string_view text) {
@@ -275,74 +379,45 @@ std::optional<unsigned long> window_id_number(std::string_view text) {
 ParseResult parse_options(const std::vector<std::string>& args, int help_width) {
     ParseResult result;
     const std::vector<OptionRow> table = option_table();
-    CLI::App cli{"", "starlit-advert"};
-    cli.set_help_flag("-h,--help");
-    cli.allow_extras();  // said below in this program's words
-    cli.set_version_flag("--version", std::string("starlit-advert ") + STARLIT_VERSION);
-    // Values are taken as they were typed and read by the table's readers; the last of a repeated
-    // option counts.
-    // A flag is read when it is on (`--fullscreen`, or `--fullscreen=yes`).
-    std::vector<std::string> texts(table.size());
-    std::unique_ptr<bool[]> flags_on(new bool[table.size()]());
-    std::vector<CLI::Option*> given(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionRow& row = table[i];
-        given[i] = row.value.empty() ? cli.add_flag(row.name, flags_on[i])
-                                      : cli.add_option(row.name, texts[i])
-                                            ->type_name(row.value)
-                                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    }
-
-    // CLI11 takes the arguments last first. Screensavers start their hacks with -root and
-    // -window-id, one dash.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    for (std::string& arg : reversed)
-        if (arg == "-root" || arg == "-window-id" || arg.rfind("-window-id=", 0) == 0) arg.insert(0, "-");
     const auto fail = [&result](const std::string& why) {
         result.exit_status = 2;
         result.output = "starlit-advert: " + why + "\nRun with --help for the options.\n";
+        return result;
     };
-    try {
-        cli.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
+    // Screensavers start their hacks with -root and -window-id, one dash. (Built by appending:
+    // GCC 12 warns falsely of overlapping copies for an insert at the front.)
+    std::vector<std::string> words;
+    for (const std::string& arg : args) {
+        const bool one_dash = arg == "-root" || arg == "-window-id" || arg.rfind("-window-id=", 0) == 0;
+        std::string word = one_dash ? "-" : "";
+        word += arg;
+        words.push_back(std::move(word));
+    }
+    const Split split = split_arguments(words, table);
+    if (split.help || split.version) {
         result.exit_status = 0;
-        result.output = help_text(table, help_width);
-        return result;
-    } catch (const CLI::CallForVersion&) {
-        result.exit_status = 0;
-        result.output = cli.version() + "\n";
-        return result;
-    } catch (const CLI::ArgumentMismatch& e) {
-        // CLI11 names the option first: "--seed: 1 required NUMBER missing".
-        const std::string what = e.what();
-        const std::string name = what.substr(0, what.find(':'));
-        for (const OptionRow& row : table) {
-            if (row.name == name && !row.value.empty()) {
-                fail(name + " needs a value: " + row.value);
-                return result;
-            }
-        }
-        fail(what);
-        return result;
-    } catch (const CLI::ParseError& e) {
-        fail(e.what());
+        result.output = split.version ? "starlit-advert " STARLIT_VERSION "\n" : help_text(table, help_width);
         return result;
     }
-    if (const std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
-        fail(extra.front().rfind('-', 0) == 0 ? "unknown option " + extra.front()
-                                             : "unexpected argument '" + extra.front() + "': the advert takes only options");
-        return result;
-    }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (given[i]->count() == 0 || (table[i].value.empty() && !flags_on[i])) continue;
-        if (const std::string expected = table[i].read(texts[i], result.options); !expected.empty()) {
-            fail(table[i].name + " '" + texts[i] + "': " + expected);
-            return result;
+    if (!split.why.empty()) return fail(split.why);
+    // The last of a repeated option counts.
+    for (const OptionRow& row : table) {
+        const Given* g = last_given(split.given, row.name);
+        if (!g) continue;
+        if (const std::string expected = row.read(g->text, result.options); !expected.empty()) {
+            return fail(row.name + " '" + shown(g->text) + "': " + expected);
         }
+    }
+    const Options& o = result.options;
+    if (o.record_format && !o.record) {
+        return fail("--record-format names the format of a recording: use it with --record");
+    }
+    if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
+    if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
+        return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
     }
     if (result.options.record_scale && result.options.record_exact) {
-        fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
-        return result;
+        return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display.hpp"
+#include "outputs/files/file_format.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 
 namespace app {
@@ -16,12 +18,13 @@ struct Options {
     outputs::TerminalGraphics terminal_graphics = outputs::TerminalGraphics::Auto;
     int scale = 3;
     bool fullscreen = false;
-    double fps = 70.0;
+    double fps = display::refresh_rate;
     std::optional<double> seed;
     std::optional<long long> frames;
     std::optional<std::string> screenshot;
-    std::optional<std::string> record;
-    std::optional<int> record_scale;  // 320 N by 240 N; by default 2 for GIF, 3 for video
+    std::optional<std::string> record;  // "-": standard output
+    std::optional<outputs::FileFormat> record_format;  // else by the name
+    std::optional<int> record_scale;  // 320 N by 240 N; by default the format's own
     bool record_exact = false;        // the screen's own 320x200 pixels
     std::optional<unsigned long> window_id;  // a screensaver's window to draw into
     bool root = false;                       // a screensaver drawing on the root window

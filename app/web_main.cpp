@@ -7,11 +7,10 @@
 
 #include <chrono>
 
-#include "advert/advert.hpp"
+#include "app/run.hpp"
 #include "app/web_options.hpp"
 #include "machine/machine.hpp"
 #include "outputs/web/web_output.hpp"
-#include "services/failure.hpp"
 
 namespace {
 
@@ -37,7 +36,7 @@ void sleep_in_browser(Clock::time_point until) {
 }  // namespace
 
 int main() {
-    const app::WebOptions options = app::web_options(outputs::page_query_value);
+    const app::WebOptions options = app::web_options(outputs::page_query());
     if (const std::string message = app::ignored_message(options); !message.empty()) {
         emscripten_console_warn(message.c_str());
     }
@@ -51,20 +50,11 @@ int main() {
     settings.sleep = sleep_in_browser;
     machine::boot(settings);
 
-    int status = 0;
-    try {
-        advert::main_program();
-        machine::show_text_screen();
-    } catch (const services::Failure& failure) {
-        // The report goes to the page's text screen, which the graphics screen gives way to.
-        machine::close_outputs();
-        services::report_failure(failure, [&page] {
-            emscripten_sleep(300);  // a moment for the keyboard to settle
-            page.wait_for_key(machine::end_requested);
-        });
-        status = 1;
-    }
-    machine::close_outputs();
+    // The report goes to the page's text screen, which the graphics screen gives way to.
+    const int status = app::run_advert({true, [&page] {
+                                            emscripten_sleep(300);  // a moment for the keyboard to settle
+                                            page.wait_for_key(machine::end_requested);
+                                        }});
     outputs::page_program_ended();
     return status;
 }

@@ -12,6 +12,7 @@
 #include "frame_tap.hpp"
 #include "headless.hpp"
 #include "outputs/files/gif_recorder.hpp"
+#include "outputs/files/lzw.hpp"
 
 extern char** environ;
 
@@ -83,7 +84,7 @@ std::uintmax_t gifsicle_o3(const std::filesystem::path& in, const std::filesyste
 // Argument: the scale, 0 for the exact 320x200.
 void BM_RecordGif(benchmark::State& state) {
     const auto scale = static_cast<int>(state.range(0));
-    const outputs::RecordSize size = outputs::record_size(outputs::RecordFormat::Gif, scale, scale == 0);
+    const outputs::RecordSize size = outputs::record_size(outputs::FileFormat::Gif, scale, scale == 0);
     const auto path = scratch("-recorded.gif");
     for (auto _ : state) {
         outputs::GifRecorder recorder(path.string(), 70, size);
@@ -99,5 +100,63 @@ void BM_RecordGif(benchmark::State& state) {
     for (const auto& p : {path, plain, optimised}) std::filesystem::remove(p);
 }
 BENCHMARK(BM_RecordGif)->ArgName("scale")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The LZW coding alone, of the same 640x480 frames: giflib's (EGifPutLine into memory) against
+// the recorder's own coder, which is why the recorder codes its images itself.
+std::vector<std::vector<std::uint8_t>> enlarged_frames() {
+    std::set<long long> some;
+    for (long long k = 20; k <= frames; k += 20) some.insert(k);
+    starlit_test::FrameTap tap(some);
+    run_advert({&tap});
+    const outputs::Enlargement e(outputs::record_size(outputs::FileFormat::Gif, {}, false));
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& [k, picture] : tap.frames()) {
+        auto& pixels = out.emplace_back();
+        for (const int row : e.row_of)
+            for (const int column : e.column_of) pixels.push_back(picture.index(column, row));
+    }
+    return out;
+}
+
+void BM_LzwGiflib(benchmark::State& state) {
+    const auto pictures = enlarged_frames();
+    std::vector<GifByteType> bytes;
+    const auto to_memory = [](GifFileType* gif, const GifByteType* data, int length) {
+        auto* out = static_cast<std::vector<GifByteType>*>(gif->UserData);
+        out->insert(out->end(), data, data + length);
+        return length;
+    };
+    for (auto _ : state) {
+        bytes.clear();
+        int error = 0;
+        GifFileType* gif = EGifOpen(&bytes, to_memory, &error);
+        GifColorType colours[256]{};
+        ColorMapObject* map = GifMakeMapObject(256, colours);
+        EGifPutScreenDesc(gif, 640, 480, 8, 0, map);
+        for (const auto& pixels : pictures) {
+            EGifPutImageDesc(gif, 0, 0, 640, 480, false, nullptr);
+            for (int y = 0; y < 480; ++y) EGifPutLine(gif, const_cast<GifByteType*>(&pixels[static_cast<std::size_t>(y * 640)]), 640);
+        }
+        EGifCloseFile(gif, &error);
+        GifFreeMapObject(map);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["per_image"] = per_frame(static_cast<long long>(pictures.size()));
+}
+BENCHMARK(BM_LzwGiflib)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LzwOwn(benchmark::State& state) {
+    const auto pictures = enlarged_frames();
+    outputs::LzwCoder coder;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& pixels : pictures) bytes += coder.code(pixels.data(), pixels.size(), 8).size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["per_image"] = per_frame(static_cast<long long>(pictures.size()));
+}
+BENCHMARK(BM_LzwOwn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -8,17 +8,17 @@
 #include <filesystem>
 
 #include "headless.hpp"
-#include "outputs/files/recorder.hpp"
+#include "outputs/files/file_output.hpp"
 
 namespace {
 
-void BM_RecordVideo(benchmark::State& state, outputs::RecordFormat format, bool live) {
+void BM_RecordVideo(benchmark::State& state, outputs::FileFormat format, bool live) {
     const auto path = std::filesystem::temp_directory_path() /
-                      ("starlit-bench-" + std::to_string(getpid()) + (format == outputs::RecordFormat::Mp4 ? ".mp4" : ".webm"));
+                      ("starlit-bench-" + std::to_string(getpid()) + (format == outputs::FileFormat::Mp4 ? ".mp4" : ".webm"));
     const outputs::RecordSize size = outputs::record_size(format, std::nullopt, false);
     constexpr long long count = 140;  // two seconds
     for (auto _ : state) {
-        const auto recorder = outputs::make_recorder(path.string(), format, size, 70, live);
+        const auto recorder = outputs::open_file_output({path.string(), format, size, 70, live});
         starlit_test::boot_headless(1234.5f, {recorder.get()}, count);
         advert::main_program();
         machine::close_outputs();
@@ -29,8 +29,8 @@ void BM_RecordVideo(benchmark::State& state, outputs::RecordFormat format, bool 
     state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK_CAPTURE(BM_RecordVideo, mp4, outputs::RecordFormat::Mp4, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RecordVideo, webm, outputs::RecordFormat::Webm, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RecordVideo, webm_live, outputs::RecordFormat::Webm, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordVideo, mp4, outputs::FileFormat::Mp4, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordVideo, webm, outputs::FileFormat::Webm, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RecordVideo, webm_live, outputs::FileFormat::Webm, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

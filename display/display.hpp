@@ -15,6 +15,9 @@ inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr int text_rows = 25;
 inline constexpr int max_text_columns = 80;
+// The 320x200 mode's refresh rate: the frames a second the advert runs at unless told otherwise,
+// and what an unpaced recording is timed by.
+inline constexpr double refresh_rate = 70.0;
 
 // One palette entry as the VGA DAC holds it: 6 bits per channel, 0 to 63.
 struct Rgb6 {

@@ -15,6 +15,9 @@ struct Rgb8 {
 
 using Palette8 = std::array<Rgb8, 256>;
 
+// A colour as one number, 0xRRGGBB.
+constexpr std::uint32_t rgb_value(Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
+
 // The VGA DAC keeps 6 bits per channel; today's screens take 8. The one rule for every output:
 // round(v x 255 / 63), so 0 stays 0 and 63 becomes 255.
 std::uint8_t dac_to_8bit(std::uint8_t v);

@@ -1,7 +1,6 @@
 #include "machine/machine.hpp"
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -25,6 +24,7 @@ struct Machine {
     std::array<display::Rgb6, 256> palette_seen{};
     display::Palette8 palette8{};
     bool palette_known = false;
+    std::string why_not_open;
 };
 
 Machine& machine() {
@@ -59,17 +59,6 @@ Picture picture() {
 
 }  // namespace
 
-Settings headless(outputs::Output* shows, float clock, std::vector<outputs::Output*> watchers,
-                  std::optional<long long> key_after_frame) {
-    Settings settings;
-    settings.shows = shows;
-    settings.watchers = std::move(watchers);
-    settings.frames_per_second = 0;
-    settings.key_after_frame = key_after_frame;
-    settings.fixed_clock = clock;
-    return settings;
-}
-
 void boot(Settings settings) {
     close_outputs();
     auto& m = machine();
@@ -79,6 +68,7 @@ void boot(Settings settings) {
     m.frames = 0;
     m.end_key_pressed = false;
     m.palette_known = false;
+    m.why_not_open.clear();
     end_request = 0;
     display::current() = display::Display{};
 }
@@ -94,26 +84,29 @@ bool end_requested() { return end_request != 0; }
 bool open_outputs() {
     auto& m = machine();
     if (m.open) return true;
+    m.why_not_open.clear();
     if (!m.settings.shows) {
-        std::fputs("starlit-advert: no display was chosen to show the graphics screen\n", stderr);
+        m.why_not_open = "no display was chosen to show the graphics screen";
         return false;
     }
-    const std::string why = m.settings.shows->open();
-    if (!why.empty()) {
-        std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
-        return false;
+    std::vector<outputs::Output*> opened;
+    std::string why;
+    each_output([&](outputs::Output& o) {
+        if (!why.empty()) return;
+        why = o.open();
+        if (why.empty()) opened.push_back(&o);
+    });
+    if (why.empty()) {
+        m.open = true;
+        return true;
     }
-    for (outputs::Output* w : m.settings.watchers) {
-        const std::string w_why = w->open();
-        if (!w_why.empty()) {
-            std::fprintf(stderr, "starlit-advert: %s\n", w_why.c_str());
-            m.settings.shows->close(picture());
-            return false;
-        }
-    }
-    m.open = true;
-    return true;
+    const Picture last = picture();
+    for (outputs::Output* o : opened) o->close(last);
+    m.why_not_open = why;
+    return false;
 }
+
+const std::string& why_outputs_did_not_open() { return machine().why_not_open; }
 
 void close_outputs() {
     auto& m = machine();

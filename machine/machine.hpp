@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.hpp"
 #include "machine/pacer.hpp"
 #include "outputs/output.hpp"
 #include "keyboard/key_buffer.hpp"
@@ -17,7 +18,7 @@ struct Settings {
     outputs::Output* shows = nullptr;
     std::vector<outputs::Output*> watchers;
     // Frames per second that the end of a frame holds the loop to; 0 runs unpaced.
-    double frames_per_second = 70.0;
+    double frames_per_second = display::refresh_rate;
     // When set, a key is pressed after this frame has been shown.
     std::optional<long long> key_after_frame;
     // When set, the time of day the clock reports.
@@ -26,11 +27,6 @@ struct Settings {
     // its turn.
     Pacer::Sleep sleep = Pacer::sleep_thread;
 };
-
-// Settings for a run that shows nothing and is not paced, with the clock reading `clock`: for
-// tests, benchmarks and the golden frames.
-Settings headless(outputs::Output* shows, float clock, std::vector<outputs::Output*> watchers = {},
-                  std::optional<long long> key_after_frame = {});
 
 // Puts settings in force and empties the display model, the keyboard buffer and the frame count:
 // the state of a machine that has just booted.
@@ -44,9 +40,12 @@ long long frames_shown();
 // Safe to call from a signal handler: the next frame's end finds a key, as if one had been pressed.
 void request_end();
 
-// For the services. The display enters the graphics mode: false, after saying why on standard
-// error, when no output can show it.
+// For the services. The display enters the graphics mode: false when an output cannot show it.
+// Outputs opened before the one that failed are closed again.
 bool open_outputs();
+// Why the outputs did not open, in one line for the user (empty when they did): the program's
+// entry point says it before the failure report.
+const std::string& why_outputs_did_not_open();
 // The display leaves the graphics mode; does nothing when no output is open.
 void close_outputs();
 bool outputs_open();

@@ -40,9 +40,11 @@ inline int first_position(int s, int size, int source) {
     return static_cast<int>((static_cast<long long>(s) * size + source - 1) / source);
 }
 
-// The screen enlarged to `width` by `height` by that rule, worked out once for every position.
+// The screen enlarged to `width` by `height` by that rule, worked out once for every position:
+// the one enlargement of every output that draws the screen larger (the window, the GIF; the
+// video and sixel can take it too).
 struct PixelMap {
-    PixelMap(int width, int height) {
+    PixelMap(int w, int h) : width(w), height(h) {
         using display::screen_height;
         using display::screen_width;
         for (int x = 0; x < width; ++x) column_of.push_back(source_pixel(x, width, screen_width));
@@ -50,9 +52,38 @@ struct PixelMap {
         for (int c = 0; c <= screen_width; ++c) first_column.push_back(first_position(c, width, screen_width));
         for (int r = 0; r <= screen_height; ++r) first_row.push_back(first_position(r, height, screen_height));
     }
+    int width, height;
     std::vector<int> column_of, row_of;        // for each column and row: its screen column, row
     std::vector<int> first_column, first_row;  // for each screen column and row (and one past the
                                                // last): the first column, row showing it
+
+    // Where the screen's rectangle `screen` stands in the enlarged picture.
+    Area enlarged(const Area& screen) const {
+        const auto at = [](const std::vector<int>& v, int i) { return v[static_cast<std::size_t>(i)]; };
+        const int left = at(first_column, screen.left), top = at(first_row, screen.top);
+        return {left, top, at(first_column, screen.left + screen.width) - left,
+                at(first_row, screen.top + screen.height) - top};
+    }
+
+    // Draws the screen's rectangle `screen` enlarged: `source_row(r)` points at screen row r's
+    // value for column screen.left, `out_row(y)` at the first position of row y of the enlarged
+    // rectangle (y from 0), and `convert` turns a value into what is stored (a palette index into
+    // itself, or a colour). A row that shows the same screen row as the one before is copied.
+    template <typename SourceRow, typename OutRow, typename Convert>
+    void enlarge(const Area& screen, SourceRow source_row, OutRow out_row, Convert convert) const {
+        const Area a = enlarged(screen);
+        const int* columns = column_of.data() + a.left;
+        for (int y = 0; y < a.height; ++y) {
+            auto* out = out_row(y);
+            const int row = row_of[static_cast<std::size_t>(a.top + y)];
+            if (y > 0 && row == row_of[static_cast<std::size_t>(a.top + y - 1)]) {
+                std::copy_n(out_row(y - 1), a.width, out);
+                continue;
+            }
+            const auto* in = source_row(row);
+            for (int x = 0; x < a.width; ++x) out[x] = convert(in[columns[x] - screen.left]);
+        }
+    }
 };
 
 }  // namespace outputs

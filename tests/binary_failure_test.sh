@@ -6,6 +6,8 @@ bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux
 tmp=$(mktemp -d)
+# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
+export TMUX_TMPDIR=$tmp
 socket="starlit-failure-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
 trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
@@ -20,7 +22,7 @@ start() {
 
 start
 check "the report is shown" sh -c "tmux -L '$socket' capture-pane -p | grep -q '^Illegal function call in module STARLITE at address 0002:0002$'"
-sleep 0.5
+sleep 0.5  # that it does not end: there is no condition to wait for
 check "it waits for a key" test ! -e "$tmp/status"
 tmux_ send-keys x
 check "a key ends it, with status 1" eventually sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
@@ -30,7 +32,6 @@ pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x timeout)
 advert=$(pgrep -P "$pid" | head -1)
 kill -TERM "$advert"
 # Within 100 ms the wait is over (given a little more for the pane's shell to write the status).
-sleep 0.3
-check "SIGTERM ends the wait at once, with status 1" sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
+check "SIGTERM ends the wait at once, with status 1" within 3 sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
 
 finish

@@ -99,7 +99,7 @@ ends_on_sigterm() {
     local name=$1; shift
     timeout 10 "$bin" --display none "$@" >"$tmp/out-term" 2>&1 </dev/null &
     local pid=$!
-    sleep 0.5
+    eventually child_catches $pid TERM
     kill -TERM $pid
     wait $pid
     check "$name: status 0" test $? -eq 0

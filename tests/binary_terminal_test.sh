@@ -6,6 +6,9 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux python3
+# tmux leaves its sockets behind when its servers end: they go in a directory of the test's own.
+tmp=$(mktemp -d)
+export TMUX_TMPDIR=$tmp
 # Each case has a tmux server of its own.
 cases=0
 socket=""
@@ -15,9 +18,9 @@ new_server() {
     cases=$((cases + 1))
     socket="starlit-test-$$-$cases"
     tmux_ new-session -d "$@"
-    sleep 0.3
+    eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^\\$'"  # the shell's prompt
 }
-trap 'tmux_ kill-server' EXIT
+trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
 # Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
 wait_for() {
     for _ in $(seq 50); do
@@ -29,6 +32,7 @@ wait_for() {
 
 # The advert started in the pane: the child of the pane's shell, found by process id, never by name.
 advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
+advert_catches() { local pid; pid=$(advert_pid); [ -n "$pid" ] && catches "$pid" "$1"; }
 row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 # Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
 shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
@@ -52,10 +56,9 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     new_server -x "${COLUMNS_:-200}" -y "${ROWS_:-60}" "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
-    sleep 0.5
     if [ -z "$options" ]; then
         # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
-        check "$name: the picture is drawn in braille" shows_braille
+        check "$name: the picture is drawn in braille" eventually shows_braille
     fi
     # At 80x24 the first message, arriving at frame 200, reads as text on its row; at 160x50
     # braille holds every pixel and the picture is exact: dots only, no letters.
@@ -63,7 +66,7 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
         check "$name: the first message reads as text" eventually_long reads "$MESSAGE_"
     fi
     if [ -n "${EXACT_:-}" ]; then
-        sleep 3.5
+        sleep 3.5  # past frame 200, when letters would show if a pixel were lost
         check "$name: braille dots" shows_braille
         check "$name: no letters: every pixel in its place" no_letters
     fi
@@ -100,7 +103,7 @@ messages='Lots of Online Games!|Lord,Tw2002,OOII,BRE,SRE!!!|Lots of FiLES!|CD-RO
 new_server -x 80 -y 24 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
 wait_for 1
-for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"${TMPDIR:-/tmp}/starlit-pane-$$"
+for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"$tmp/pane"
 tmux_ send-keys q
 wait_for 0
 seen=$(python3 -c '
@@ -111,8 +114,7 @@ pieces = [p.strip() for r in open(sys.argv[2], encoding="utf-8").read().splitlin
           for p in re.split("[\u2800-\u28ff]|  +", r) if p.strip()]
 bad = [p for p in pieces if not any(p in m for m in messages)]
 whole = set(p for p in pieces if p in messages)
-print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "${TMPDIR:-/tmp}/starlit-pane-$$")
-rm -f "${TMPDIR:-/tmp}/starlit-pane-$$"
+print(len(whole) if not bad else "bad: %r" % bad[:3])' "$messages" "$tmp/pane")
 echo "80x24 over twelve seconds: $seen"
 check "80x24: all text is the messages', several read whole" test "$seen" -ge 3 2>/dev/null
 
@@ -122,7 +124,7 @@ for signal in TERM HUP QUIT; do
     new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
     tmux_ send-keys "$bin --display terminal" Enter
     wait_for 1
-    sleep 0.3
+    eventually advert_catches "$signal"
     kill -$signal "$(advert_pid)"
     check "SIG$signal: the alternate screen is left" wait_for 0
     check "SIG$signal: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
@@ -132,7 +134,7 @@ done
 new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
-sleep 0.3
+eventually shows_braille  # drawing, its handlers in place
 kill -TSTP "$(advert_pid)"
 check "SIGTSTP: the alternate screen is left" wait_for 0
 check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
@@ -147,13 +149,11 @@ check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
 new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
 tmux_ send-keys "$bin --display terminal" Enter
 wait_for 1
-sleep 0.3
+eventually shows_braille
 tmux_ resize-window -x 90 -y 30
-sleep 0.5
-pane=$(tmux_ capture-pane -p)
-check "resized: the picture is drawn again" shows_braille
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
-check "resized: inside the new size, centred" within_columns 6 85
+check "resized: inside the new size, centred" eventually within_columns 6 85
+check "resized: the picture is drawn again" shows_braille
 tmux_ send-keys q
 check "resized: a key still ends it" wait_for 0
 

@@ -29,12 +29,12 @@ start_xvfb() {
 start_advert() {
     timeout 60 "$bin" --display window --seed 1234.5 "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
     advert=$!
-    window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
     check "a window opens (${*:-no options})" test -n "$window"
-    sleep 0.5
 }
 
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
+geometry_is() { test "$(geometry)" = "$1"; }
 
 # ended_like_a_key WHAT: the advert has ended with status 0 and the exit screen.
 ended_like_a_key() {
@@ -61,17 +61,17 @@ cat "$tmp/err"
 # Alt+Enter in the window, and what its size is then: alt_enter NAME GEOMETRY.
 alt_enter() {
     xdotool key --window "$window" alt+Return
-    sleep 0.5
-    check "$1" test "$(geometry)" = "$2"
+    check "$1" eventually geometry_is "$2"
 }
 
 # Full screen with no window manager: the window covers the screen and the picture is
 # letterboxed across it (1280x960 in 1280x1024: a black band of 32 rows above and below).
 start_advert --fullscreen --frames 1400 --fps 140
-check "fullscreen: the window covers the screen" test "$(geometry)" = 1280x1024
-sleep 1.5  # past frame 200, when the message below the logo has arrived
-import -window root "$tmp/full.png" 2>/dev/null
+check "fullscreen: the window covers the screen" eventually geometry_is 1280x1024
 band() { convert "$tmp/full.png" -crop "$1" +repage -format '%[fx:maxima]' info:; }
+# Once the message below the logo has arrived (frame 200), the picture reaches the bottom quarter.
+reaches_bottom() { import -window root "$tmp/full.png" 2>/dev/null && test "$(band 1280x240+0+752)" != 0; }
+eventually reaches_bottom
 check "fullscreen: black above the picture" test "$(band 1280x32+0+0)" = 0
 check "fullscreen: black below the picture" test "$(band 1280x32+0+992)" = 0
 check "fullscreen: the picture reaches the right quarter" test "$(band 320x960+960+32)" != 0
@@ -105,11 +105,11 @@ check "server lost: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.'
 start_xvfb 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
-# Started once it names itself and has laid out the desktop, and a moment more.
+# Started once it names itself and has laid out the desktop.
 eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
-sleep 0.5
 start_advert --scale 4
 check "window manager, scale 4: reduced to 960x720" test "$(geometry)" = 960x720
+eventually sh -c 'xprop -id "$1" _NET_FRAME_EXTENTS | grep -q =' - "$window"  # framed
 read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d , | awk '{print $3, $4, $5, $6}')
 x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')

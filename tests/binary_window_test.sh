@@ -1,8 +1,10 @@
 #!/bin/bash
 # The real binary in a window: under an Xvfb of its own, a key sent with xdotool ends the
-# advert; status 0 and the exit screen on standard output. Also a screenshot of the window.
+# advert; status 0 and the exit screen on standard output. A screenshot of the window equals the
+# golden frame enlarged by the window's own rule (ENLARGED: tests/enlarged_golden.cpp).
 set -u
 bin=$1
+enlarged=$2
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool import
 tmp=$(mktemp -d)
@@ -17,19 +19,19 @@ export DISPLAY=:$number
 
 timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
-window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
 check "window appears with its title" test -n "$window"
+# drawn: a screenshot of the window shows more than one colour (the advert has drawn in it).
+drawn() { import -window "$window" "$tmp/window.png" 2>/dev/null && test "$(identify -format %k "$tmp/window.png")" -gt 1; }
 if [ -n "$window" ]; then
     geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
     check "window is 960x720 (4:3)" test "$geometry" = 960x720
-    sleep 0.5
-    import -window "$window" "$tmp/window.png" 2>/dev/null
-    check "window screenshot taken" test -s "$tmp/window.png"
+    check "window screenshot taken" eventually drawn
     [ -n "${KEEP_WINDOW_SHOT:-}" ] && cp "$tmp/window.png" "$KEEP_WINDOW_SHOT"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     # Shift, Ctrl or Alt alone put nothing in the keyboard buffer: the advert goes on.
     xdotool key --window "$window" shift ctrl alt
-    sleep 0.5
+    sleep 0.5  # that something does not happen: there is no condition to wait for
     check "Shift, Ctrl and Alt alone do not end it" kill -0 $advert
     xdotool key --window "$window" "${END_KEY:-q}" 2>/dev/null  # the window may be gone before the key is up
 fi
@@ -45,5 +47,20 @@ expected_exit_screen >"$tmp/expected"
 check "exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
 check "nothing on standard error" test ! -s "$tmp/err"
 [ -s "$tmp/err" ] && cat "$tmp/err"
+
+# The window's pixels. At a frame every 31.7 years the window keeps showing the first frame of
+# the golden run; SIGTERM ends it as a key does.
+"$enlarged" 1 960 720 >"$tmp/expected.rgb"
+timeout 60 "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
+advert=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
+shows_golden() {
+    import -window "$window" -depth 8 "rgb:$tmp/shown.rgb" 2>/dev/null && cmp -s "$tmp/shown.rgb" "$tmp/expected.rgb"
+}
+check "the window shows golden frame 1 enlarged by the window's rule, pixel for pixel" eventually shows_golden
+shows_golden || cmp -l "$tmp/shown.rgb" "$tmp/expected.rgb" | wc -l | sed 's/^/bytes that differ: /'
+kill -TERM $advert
+wait $advert
+check "SIGTERM ends the still window: status 0" test $? -eq 0
 
 finish

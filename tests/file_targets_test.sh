@@ -93,6 +93,28 @@ check "--record /dev/stdout into a pipe: status 0" test "${PIPESTATUS[0]}" -eq 0
 check "--record /dev/stdout into a pipe: a GIF" gif "$tmp/piped2.gif"
 check "--record /dev/stdout: no exit screen inside" test "$(grep -c 'STARLIT COVE BBS' "$tmp/piped2.gif")" -eq 0
 
+# Into standard output when it is a file the shell opened, named - or /dev/stdout, in each format
+# (MP4 in fragments), and the same recording as into a named file; never into a terminal.
+run --record "$tmp/named.gif" >/dev/null 2>&1
+for name in - /dev/stdout; do
+    run --record "$name" >"$tmp/redirected.gif" 2>"$tmp/err"
+    check "--record $name > FILE: status 0" test $? -eq 0
+    check "--record $name > FILE: the GIF of a named file" cmp -s "$tmp/redirected.gif" "$tmp/named.gif"
+done
+for format in mp4 webm; do
+    run --record - --record-format "$format" >"$tmp/redirected.$format" 2>/dev/null
+    check "--record - --record-format $format > FILE: status 0" test $? -eq 0
+    check "--record - --record-format $format > FILE: $format" "$format" "$tmp/redirected.$format"
+done
+run --record - --record-format mp4 2>/dev/null | cat >"$tmp/piped.mp4"
+check "--record - --record-format mp4 into a pipe: mp4" mp4 "$tmp/piped.mp4"
+check "--record - --record-format mp4 into a pipe: in fragments" grep -q moof "$tmp/piped.mp4"
+if command -v script >/dev/null; then
+    script -qec "timeout 30 $bin --display none --fps 0 --frames 30 --record -" /dev/null >"$tmp/tty" 2>&1
+    check "--record - into a terminal: status 2" test $? -eq 2
+    check "--record - into a terminal: says why" grep -q "standard output is a terminal" "$tmp/tty"
+fi
+
 # Standard output closed at start: the recording is not opened in its place.
 run --record "$tmp/closed.gif" >&- 2>/dev/null
 check "standard output closed: status 0" test $? -eq 0

@@ -15,16 +15,6 @@ using outputs::GifFrameSpan;
 using starlit_test::FrameKeeper;
 using Recording = starlit_test::Machine;
 
-namespace {
-
-std::filesystem::path temp_dir() {
-    auto dir = std::filesystem::temp_directory_path() / ("starlit-gif-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
-
 TEST(GifTiming, FramesMergeToAtLeastTwoCentisecondsAndTheTotalStaysExact) {
     const struct {
         double rate;
@@ -181,7 +171,8 @@ void expect_frames_shown(const RecordedRun& run, const std::vector<int>& column_
 // A directory of its own, removed at the end of the test even when an assertion ends it early.
 struct ScratchDir {
     std::filesystem::path path;
-    explicit ScratchDir(const std::string& name) : path(temp_dir() / name) {
+    explicit ScratchDir(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / ("starlit-gif-" + std::to_string(::getpid()) + "-" + name)) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -219,7 +210,7 @@ TEST_F(Recording, TheExactGifShowsEveryFrameItStandsFor) {
 
 TEST_F(Recording, TheDefaultGifIsTheWindowsFourByThreeEnlargement) {
     const ScratchDir dir("four-three");
-    const RecordedRun run = record_run(dir.path / "advert.gif", outputs::record_size(outputs::RecordFormat::Gif, {}, false));
+    const RecordedRun run = record_run(dir.path / "advert.gif", outputs::record_size(outputs::FileFormat::Gif, {}, false));
     ASSERT_EQ(run.gif.width, 640);
     ASSERT_EQ(run.gif.height, 480);
     EXPECT_TRUE(run.gif.loops);

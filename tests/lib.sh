@@ -10,14 +10,33 @@ check() {
     if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
 }
 
-# eventually COMMAND...: retries the command for up to 5 seconds.
-eventually() {
-    local _
-    for _ in $(seq 50); do
+# within TENTHS COMMAND...: retries the command for up to TENTHS tenths of a second.
+within() {
+    local tenths=$1 _
+    shift
+    for _ in $(seq "$tenths"); do
         "$@" && return 0
         sleep 0.1
     done
-    return 1
+    "$@"
+}
+
+# eventually COMMAND...: retries the command for up to 5 seconds.
+eventually() { within 50 "$@"; }
+
+# catches PID SIGNAL: the process has its own handler for the signal (the SigCgt mask of
+# /proc/PID/status): what to wait for before sending it one.
+catches() {
+    local mask
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (((16#$mask >> ($(kill -l "$2") - 1)) & 1))
+}
+
+# child_catches PID SIGNAL: the same for the first child of PID (a program under timeout).
+child_catches() {
+    local child
+    child=$(pgrep -P "$1" | head -1)
+    [ -n "$child" ] && catches "$child" "$2"
 }
 
 # require TOOL...: a test whose tool is missing reports itself skipped (ctest's SKIP_RETURN_CODE).

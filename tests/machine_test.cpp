@@ -1,10 +1,12 @@
-// The machine: a frame interval longer than the clock can count, and sleeps that end for a signal.
+// The machine: a frame interval longer than the clock can count, sleeps that end for a signal, and
+// outputs that cannot open.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 
+#include "machine/machine.hpp"
 #include "machine/pacer.hpp"
 
 using machine::Pacer;
@@ -26,4 +28,40 @@ TEST(Pacer, TheSleepForTheNextFrameEndsWhenAskedToStop) {
     int looks = 0;
     pacer.wait([&looks] { return ++looks > 3; });
     EXPECT_EQ(looks, 4) << "it looked until asked to stop, a few short sleeps";
+}
+
+// When one output cannot open, those opened before it are closed again and those after it are
+// never opened; the reason is the failing one's.
+TEST(MachineOutputs, OpenedBeforeOneThatFailsAreClosedAgain) {
+    struct Watched final : outputs::Output {
+        std::string refusal;
+        int opens = 0, closes = 0;
+        std::string open() override {
+            ++opens;
+            return refusal;
+        }
+        outputs::Event present(const display::Picture&, keyboard::KeyBuffer&) override { return outputs::Event::None; }
+        void close(const display::Picture&) override { ++closes; }
+    };
+    const struct {
+        int failing;  // 0 the output that shows, 1 and 2 the watchers
+        int opened[3], closed[3];
+    } cases[] = {{0, {1, 0, 0}, {0, 0, 0}}, {1, {1, 1, 0}, {1, 0, 0}}, {2, {1, 1, 1}, {1, 1, 0}}};
+    for (const auto& c : cases) {
+        Watched o[3];
+        o[c.failing].refusal = "output " + std::to_string(c.failing) + " cannot open";
+        machine::Settings settings;
+        settings.shows = &o[0];
+        settings.watchers = {&o[1], &o[2]};
+        machine::boot(settings);
+        EXPECT_FALSE(machine::open_outputs());
+        EXPECT_EQ(machine::why_outputs_did_not_open(), o[c.failing].refusal);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(o[i].opens, c.opened[i]) << "failing " << c.failing << ", output " << i;
+            EXPECT_EQ(o[i].closes, c.closed[i]) << "failing " << c.failing << ", output " << i;
+        }
+        machine::close_outputs();
+        EXPECT_FALSE(machine::outputs_open());
+    }
+    machine::boot({});
 }

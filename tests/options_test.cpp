@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/options.hpp"
-#include "outputs/files/recorder.hpp"
+#include "outputs/files/file_output.hpp"
 
 using app::parse_options;
+using namespace std::string_literals;
 
 TEST(Options, NoOptionsRunTheAdvertAsItWasMade) {
     const auto r = parse_options({});
@@ -29,19 +30,6 @@ TEST(Options, ReadTheirValues) {
     EXPECT_TRUE(r.options.fullscreen);
 }
 
-TEST(Options, WrongOptionsAndValuesEndWithStatusTwoAndSayWhy) {
-    const std::vector<std::vector<std::string>> wrong = {
-        {"--display", "paper"}, {"--fps", "-1"}, {"--frames", "0"}, {"--frames", "many"},
-        {"--scale", "0"},       {"--bogus"},     {"extra"},         {"--seed"},
-    };
-    for (const auto& args : wrong) {
-        const auto r = parse_options(args);
-        ASSERT_TRUE(r.exit_status) << args[0];
-        EXPECT_EQ(*r.exit_status, 2) << args[0];
-        EXPECT_NE(r.output.find("starlit-advert: "), std::string::npos) << r.output;
-    }
-}
-
 TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
     for (const char* flag : {"--help", "--version"}) {
         const auto r = parse_options({flag});
@@ -56,72 +44,27 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
 TEST(Options, RecordingsTakeTheirFormatFromTheNameAndTheirSizeFromTheScale) {
     const struct {
         std::vector<std::string> args;
-        outputs::RecordFormat format;
+        outputs::FileFormat format;
         outputs::RecordSize size;
     } cases[] = {
-        {{"--record", "a.gif"}, outputs::RecordFormat::Gif, {640, 480}},
-        {{"--record", "a.MP4"}, outputs::RecordFormat::Mp4, {960, 720}},
-        {{"--record", "dir.x/a.webm", "--record-scale", "4"}, outputs::RecordFormat::Webm, {1280, 960}},
-        {{"--record", "a.gif", "--record-scale", "1"}, outputs::RecordFormat::Gif, {320, 240}},
-        {{"--record", "a.gif", "--record-exact"}, outputs::RecordFormat::Gif, {320, 200}},
-        {{"--record", "a.mp4", "--record-exact"}, outputs::RecordFormat::Mp4, {320, 200}},
+        {{"--record", "a.gif"}, outputs::FileFormat::Gif, {640, 480}},
+        {{"--record", "a.MP4"}, outputs::FileFormat::Mp4, {960, 720}},
+        {{"--record", "dir.x/a.webm", "--record-scale", "4"}, outputs::FileFormat::Webm, {1280, 960}},
+        {{"--record", "a.gif", "--record-scale", "1"}, outputs::FileFormat::Gif, {320, 240}},
+        {{"--record", "a.gif", "--record-exact"}, outputs::FileFormat::Gif, {320, 200}},
+        {{"--record", "a.mp4", "--record-exact"}, outputs::FileFormat::Mp4, {320, 200}},
+        {{"--record", "-"}, outputs::FileFormat::Gif, {640, 480}},  // standard output
+        {{"--record", "-", "--record-format", "WebM"}, outputs::FileFormat::Webm, {960, 720}},
+        {{"--record", "a.gif", "--record-format", "mp4"}, outputs::FileFormat::Mp4, {960, 720}},  // named wins
+        {{"--record", "advert", "--record-format", "gif"}, outputs::FileFormat::Gif, {640, 480}},
     };
     for (const auto& c : cases) {
         const auto r = parse_options(c.args);
         ASSERT_FALSE(r.exit_status) << c.args[1] << ": " << r.output;
-        const auto format = outputs::record_format(*r.options.record);
+        const auto format = outputs::recording_format(*r.options.record, r.options.record_format);
         ASSERT_TRUE(format) << c.args[1];
         EXPECT_EQ(*format, c.format) << c.args[1];
         EXPECT_EQ(outputs::record_size(*format, r.options.record_scale, r.options.record_exact), c.size) << c.args[1];
-    }
-    const std::vector<std::vector<std::string>> wrong = {
-        {"--record", "a.avi"},       {"--record", "a"},          {"--record", "a.gif/"},
-        {"--record-scale", "0"},     {"--record-scale", "17"},   {"--record-scale", "2", "--record-exact"},
-    };
-    for (const auto& args : wrong) {
-        const auto r = parse_options(args);
-        ASSERT_TRUE(r.exit_status) << args[1];
-        EXPECT_EQ(*r.exit_status, 2) << args[1];
-        EXPECT_NE(r.output.find("starlit-advert: "), std::string::npos) << r.output;
-    }
-}
-
-// Each wrong value names what the option takes.
-TEST(Options, WrongValuesSayWhatIsAllowed) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string expected;
-    };
-    const std::string rate = "expected 0 (unpaced) or a rate from 1e-9 to 100000 frames a second";
-    const std::vector<Case> cases = {
-        {{"--scale", "abc"}, "expected a whole number from 1 to 16"},
-        {{"--scale", "17"}, "expected a whole number from 1 to 16"},
-        {{"--scale", "2.5"}, "expected a whole number from 1 to 16"},
-        {{"--display", "foo"}, "expected auto, window, terminal or none"},
-        {{"--display", "2"}, "expected auto, window, terminal or none"},  // no enum numbers
-        {{"--terminal-graphics", "1"}, "expected auto, kitty, sixel, braille or blocks"},
-        {{"--fps", "nan"}, rate},
-        {{"--fps", "inf"}, rate},
-        {{"--fps", "-inf"}, rate},
-        {{"--fps", "1e-320"}, rate},  // the interval would overflow the clock
-        {{"--fps", "1e-12"}, rate},
-        {{"--fps", "100001"}, rate},
-        {{"--frames", "0x10"}, "expected a whole number from 1 to"},  // decimal only
-        {{"--frames", " 5"}, "expected a whole number from 1 to"},
-        {{"--frames", "5k"}, "expected a whole number from 1 to"},
-        {{"--seed", ""}, "expected a number"},  // not the time of day in disguise
-        {{"--seed", "nan"}, "expected a number"},
-        {{"--seed", "1e39"}, "expected a number"},
-        {{"--record", "x.png"}, "expected a file name ending in .gif, .mp4 or .webm"},
-        {{"--record", "dir/.gif"}, "expected a file name ending in .gif, .mp4 or .webm"},
-        {{"--record", "x"}, "expected a file name ending in .gif, .mp4 or .webm"},
-        {{"--screenshot", "x.gif"}, "expected a file name ending in .png"},
-    };
-    for (const Case& c : cases) {
-        const auto r = parse_options(c.args);
-        ASSERT_TRUE(r.exit_status) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(*r.exit_status, 2) << c.args[0] << " " << c.args[1];
-        EXPECT_NE(r.output.find(c.args[0] + " '" + c.args[1] + "': " + c.expected), std::string::npos) << r.output;
     }
 }
 
@@ -171,18 +114,59 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
     }
 }
 
-TEST(Options, UnknownOptionsExtraArgumentsAndMissingValuesAreNamed) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--bogus"}, "starlit-advert: unknown option --bogus\n"},
-        {{"-x"}, "starlit-advert: unknown option -x\n"},
-        {{"--display", "none", "extra"}, "starlit-advert: unexpected argument 'extra': the advert takes only options\n"},
-        {{"--seed"}, "starlit-advert: --seed needs a value: NUMBER\n"},
-        {{"--display"}, "starlit-advert: --display needs a value: auto|window|terminal|none\n"},
+// Every wrong option or value ends with status 2 and this message on standard error, which
+// names the option, the value as given, and what it takes (the numbers' own cases are in
+// values_test.cpp).
+TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
+    const std::string whole_1_to_16 = "expected a whole number from 1 to 16";
+    const std::string recording = "expected a file name ending in .gif, .mp4 or .webm, or --record-format";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus=3"}, "unknown option --bogus=3"},
+        {{"-x"}, "unknown option -x"},
+        {{"-display"}, "unknown option -display"},
+        {{"--disp", "none"}, "unknown option --disp"},  // no abbreviations
+        {{"--fps\0x"s, "5"}, "unknown option --fps\\x00x"},
+        {{"--"}, "unknown option --"},
+        {{"-"}, "unknown option -"},
+        {{"--display", "none", "extra"}, "unexpected argument 'extra': the advert takes only options"},
+        {{"extra", "--display", "none"}, "unexpected argument 'extra': the advert takes only options"},
+        {{""}, "unexpected argument '': the advert takes only options"},
+        {{"--seed"}, "--seed needs a value: NUMBER"},
+        {{"--seed", "--fps", "3"}, "--seed needs a value: NUMBER"},
+        {{"--fps="}, "--fps needs a value: RATE"},
+        {{"--display"}, "--display needs a value: auto|window|terminal|none"},
+        {{"--record"}, "--record needs a value: FILE.gif|mp4|webm"},
+        {{"--display", "paper"}, "--display 'paper': expected auto, window, terminal or none"},
+        {{"--display", "2"}, "--display '2': expected auto, window, terminal or none"},  // no enum numbers
+        {{"--scale", "0", "--display", "paper"}, "--display 'paper': expected auto, window, terminal or none"},
+        {{"--terminal-graphics", "1"}, "--terminal-graphics '1': expected auto, kitty, sixel, braille or blocks"},
+        {{"--scale", "abc"}, "--scale 'abc': " + whole_1_to_16},
+        {{"--scale", "4", "--scale", "0"}, "--scale '0': " + whole_1_to_16},
+        {{"--record-scale", "17"}, "--record-scale '17': " + whole_1_to_16},
+        {{"--fps", "-1"}, "--fps '-1': expected 0 (unpaced) or a rate from 1e-9 to 100000 frames a second"},
+        {{"--frames", "many"}, "--frames 'many': expected a whole number from 1 to 1099511627776"},
+        {{"--fullscreen=maybe"}, "--fullscreen 'maybe': expected yes, no, true, false, on, off, 1 or 0"},
+        {{"--record", "x.png"}, "--record 'x.png': " + recording},
+        {{"--record", "a.avi"}, "--record 'a.avi': " + recording},
+        {{"--record", "dir/.gif"}, "--record 'dir/.gif': " + recording},
+        {{"--record", "a.gif/"}, "--record 'a.gif/': " + recording},
+        {{"--record", "x"}, "--record 'x': " + recording},
+        {{"--record", "a\tb.avi"}, "--record 'a\\x09b.avi': " + recording},
+        {{"--screenshot", "x.gif"}, "--screenshot 'x.gif': expected a file name ending in .png"},
+        {{"--screenshot", "-"}, "--screenshot '-': expected a file name ending in .png"},
+        {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4 or webm"},
+        {{"--record", "", "--record-format", "gif"}, "--record '': expected a file name, or - for standard output"},
+        {{"--record-format", "gif"}, "--record-format names the format of a recording: use it with --record"},
+        {{"--record-scale", "2", "--record-exact"},
+         "--record-scale and --record-exact cannot be used together: the exact frames are 320x200"},
     };
-    for (const auto& [args, message] : cases) {
-        const auto r = parse_options(args);
-        ASSERT_TRUE(r.exit_status) << args[0];
-        EXPECT_EQ(*r.exit_status, 2);
-        EXPECT_EQ(r.output, message + "Run with --help for the options.\n");
+    for (const auto& c : cases) {
+        const auto r = parse_options(c.args);
+        EXPECT_EQ(r.exit_status, 2) << c.message;
+        EXPECT_EQ(r.output, "starlit-advert: " + c.message + "\nRun with --help for the options.\n");
     }
 }

@@ -66,7 +66,7 @@ TEST_F(Machine, StartUpPreparesWhatTheFirstFramesShow) {
 
 TEST_F(Machine, AKeyWaitingAtTheStartEndsTheLoopAfterExactlyOneFrame) {
     CountingOutput counter;
-    machine::boot(machine::headless(&counter, starlit_test::fixed_time));
+    machine::boot(starlit_test::headless(&counter, starlit_test::fixed_time));
     machine::keyboard_buffer().push("x");
     machine::keyboard_buffer().push("y");  // a second key stays for whatever runs next
     advert::main_program();

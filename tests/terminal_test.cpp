@@ -389,7 +389,7 @@ TEST(CellDrawings, ChangesDecodeToTheFrameDrawnWholeAndToItsPixels) {
                     for (int dx = 0; dx < l.dots_wide; ++dx) {
                         const auto c = last.palette[last.index(map.column_of[static_cast<std::size_t>(dx)],
                                                                map.row_of[static_cast<std::size_t>(dy)])];
-                        const std::uint32_t rgb = outputs::rgb_of(c);
+                        const std::uint32_t rgb = display::rgb_value(c);
                         const cells::Cell& cell = screen.at(l.left - 1 + dx / l.dots_x, l.top - 1 + dy / l.dots_y);
                         if (braille) {
                             const bool lit = cell.character != U' ' && ((cell.character - 0x2800) & static_cast<char32_t>(bit[dy % 4][dx % 2]));

@@ -180,6 +180,7 @@ TEST_F(Text, TheGraphicsModeFailsWhenNoOutputCanShowIt) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(failure_site([] { Screen::set_mode(Screen::ScreenMode::Graphics320x200); }),
               services::Site::SetModeNoGraphics);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "starlit-advert: no display here\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the machine says nothing itself";
+    EXPECT_EQ(machine::why_outputs_did_not_open(), "no display here");
     EXPECT_EQ(display().mode, display::Mode::Text);
 }

@@ -151,10 +151,10 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / c.name;
-        const auto format = *outputs::record_format(path.string());
+        const auto format = *outputs::recording_format(path.string());
         const outputs::RecordSize size = outputs::record_size(format, {}, false);
         ASSERT_EQ(size, (outputs::RecordSize{960, 720}));
-        const auto recorder = outputs::make_recorder(path.string(), format, size, c.live ? 70 : 0, c.live);
+        const auto recorder = outputs::open_file_output({path.string(), format, size, c.live ? 70.0 : 0.0, c.live});
         ASSERT_EQ(recorder->error(), "");
         FrameKeeper keeper;
         starlit_test::boot_headless(starlit_test::fixed_time, {&keeper, recorder.get()}, 700);

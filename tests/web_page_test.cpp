@@ -1,6 +1,7 @@
-// The web page's rules that need no browser: the key texts of its keydowns, its options from the
-// address, the pacer's sleep that gives the browser its turn, the text mode's font it draws the
-// exit screen in, and the board's words the page holds for visitors without the program.
+// The web page's rules that need no browser: the key texts of its keydowns, the pacer's sleep
+// that gives the browser its turn, the text mode's font it draws the exit screen in, and the
+// board's words the page holds for visitors without the program (its options from the address
+// are in values_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +12,6 @@
 #include "display/font8x16.hpp"
 #include "display/font8x8.hpp"
 
-#include "app/web_options.hpp"
 #include "machine/pacer.hpp"
 #include "outputs/web/page_keys.hpp"
 #include "keyboard/keys.hpp"
@@ -64,49 +64,6 @@ TEST(PageKeys, GiveTheBiosKeyTexts) {
     for (const KeyCase& c : cases) {
         EXPECT_EQ(outputs::key_text_of(c.key), c.text) << "key \"" << c.key.key << "\"";
     }
-}
-
-app::WebOptions options_of(const std::map<std::string, std::string>& query) {
-    return app::web_options([&](const std::string& name) -> std::optional<std::string> {
-        const auto it = query.find(name);
-        if (it == query.end()) return std::nullopt;
-        return it->second;
-    });
-}
-
-TEST(WebOptions, TakeValidValuesAsTheCommandLineDoes) {
-    const auto o = options_of({{"seed", "1234.5"}, {"frames", "3600"}, {"fps", "0"}});
-    EXPECT_EQ(o.seed, 1234.5);
-    EXPECT_EQ(o.frames, 3600);
-    EXPECT_EQ(o.fps, 0.0);
-    EXPECT_TRUE(o.ignored.empty());
-    EXPECT_EQ(app::ignored_message(o), "");
-
-    const auto defaults = options_of({});
-    EXPECT_EQ(defaults.fps, 70.0);
-    EXPECT_FALSE(defaults.seed);
-    EXPECT_FALSE(defaults.frames);
-}
-
-TEST(WebOptions, IgnoreInvalidValuesWithOneMessage) {
-    const std::map<std::string, std::string> invalid[] = {
-        {{"fps", "abc"}}, {{"fps", "-1"}}, {{"fps", "100001"}}, {{"fps", ""}}, {{"fps", "70 "}},
-        {{"fps", "inf"}}, {{"frames", "-1"}}, {{"frames", "0"}}, {{"frames", "1.5"}}, {{"frames", "2e3"}},
-        {{"frames", "99999999999999999999"}}, {{"seed", "nan"}}, {{"seed", "1e39"}}, {{"seed", " 1"}}, {{"seed", "1x"}},
-    };
-    for (const auto& query : invalid) {
-        const auto o = options_of(query);
-        const std::string given = query.begin()->first + "=" + query.begin()->second;
-        EXPECT_EQ(o.ignored, std::vector<std::string>{given});
-        EXPECT_EQ(o.fps, 70.0) << given;
-        EXPECT_FALSE(o.frames) << given;
-        EXPECT_FALSE(o.seed) << given;
-    }
-    const auto o = options_of({{"fps", "abc"}, {"frames", "-1"}, {"seed", "7"}});
-    EXPECT_EQ(o.seed, 7.0);
-    EXPECT_EQ(app::ignored_message(o),
-              "starlit-advert: ignored in the address: fps=abc frames=-1 (fps: 0, unpaced, or a rate from 1e-9 to "
-              "100000; frames: 1 or more; seed: a number)");
 }
 
 // The page shows frames and takes keys only while the program sleeps: the pacer must call its

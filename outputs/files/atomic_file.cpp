@@ -65,6 +65,10 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
         error_ = "an empty file name";
         return;
     }
+    if (target_ == "-") {
+        open_standard_output();
+        return;
+    }
     // Through a symbolic link to a file, the file is replaced and the link kept.
     std::string name = target_;
     struct stat link {};
@@ -102,6 +106,24 @@ bool AtomicFile::open_in_place(int flags) {
     if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     in_place_ = take_stream(fd);
     return in_place_;
+}
+
+// "-": standard output, written in place through a descriptor of its own (a pipe, or a file the
+// shell opened, which is already the user's to fill). Never a terminal, which binary would fill
+// with garbage.
+void AtomicFile::open_standard_output() {
+    target_ = "standard output";
+    if (::isatty(STDOUT_FILENO)) {
+        error_ = "standard output is a terminal, and a recording is binary: send it to a file or a pipe "
+                 "(--record - > advert.gif, or | another program)";
+        return;
+    }
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        error_ = cannot_write(target_, errno);
+        return;
+    }
+    in_place_ = take_stream(fd);
 }
 
 bool AtomicFile::take_stream(int fd) {

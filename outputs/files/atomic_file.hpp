@@ -6,8 +6,9 @@
 // temporary file beside the target, renamed over it only once everything is written and flushed,
 // so nothing half-written ever stands under the target's name; an existing file keeps its mode.
 // A FIFO or a character device (`--record /dev/stdout | ...`, /dev/null) is written into in place
-// and never replaced. A directory, a socket, a block device, a FIFO that nobody reads, a name too
-// long for its file system or a directory that cannot be written is refused.
+// and never replaced, and so is "-", standard output, unless it is a terminal. A directory, a
+// socket, a block device, a FIFO that nobody reads, a name too long for its file system or a
+// directory that cannot be written is refused.
 //
 // A crash removes the temporary file (see outputs/crash_signals.hpp); only SIGKILL can leave one.
 #include <cstdio>
@@ -38,6 +39,7 @@ public:
 
 private:
     bool open_in_place(int flags);
+    void open_standard_output();
     // Writes through `fd` from now on; false, with the error said and `fd` closed, when it cannot.
     bool take_stream(int fd);
     bool open_temporary(const std::string& name, int keep_mode);

@@ -1,7 +1,5 @@
 #include "outputs/files/gif_recorder.hpp"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,10 +68,9 @@ namespace {
 // The longest delay one GIF frame can carry.
 constexpr std::int64_t max_delay_cs = 65535;
 
-int write_to_file(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
-}
+// No transparent colour; and the disposal "leave the image in place" of a graphics control block.
+constexpr int no_transparent_colour = -1;
+constexpr std::uint8_t dispose_do_not = 1;
 
 struct Rect {
     int left, top, width, height;
@@ -116,7 +113,7 @@ struct GifImage {
     Rect area;
     std::vector<std::uint8_t> pixels;    // area.width x area.height
     std::vector<display::Rgb8> colours;  // at most 256
-    int transparent = NO_TRANSPARENT_COLOR;
+    int transparent = no_transparent_colour;
     bool global = false;  // numbered into the global colour table, with no table of its own
     int bits = 1;         // the code size: every number is below 2^bits
     std::vector<std::uint8_t> codes;  // the LZW data sub-blocks, once coded
@@ -128,7 +125,6 @@ struct GlobalTable {
     std::array<display::Rgb8, 256> colours{};
     std::unordered_map<std::uint32_t, std::uint8_t> index_of;  // by colour, packed in 24 bits
 };
-std::uint32_t packed(display::Rgb8 c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 // The rectangle's pixels read once: which show what the canvas shows already, which keys they
 // use (the palette index, or 256 + index for an unchanged pixel), and how many times the pixels
@@ -150,8 +146,8 @@ void survey(const StillPicture& frame, const StillPicture* canvas, const Rect& r
     // none, as a colour no index has.
     std::array<std::uint32_t, 256> colour_now{}, colour_was{};
     for (std::size_t i = 0; i < 256; ++i) {
-        colour_now[i] = packed(frame.palette[i]);
-        colour_was[i] = canvas ? packed(canvas->palette[i]) : 1u << 24;
+        colour_now[i] = display::rgb_value(frame.palette[i]);
+        colour_was[i] = canvas ? display::rgb_value(canvas->palette[i]) : 1u << 24;
     }
     int last_plain = -1, last_through = -1;
     std::uint16_t* key = out.keys.data();
@@ -180,7 +176,7 @@ void survey(const StillPicture& frame, const StillPicture* canvas, const Rect& r
 bool number_colours(const StillPicture& frame, const Survey& survey, bool see_through, GifImage& image,
                     std::array<std::uint8_t, 512>& number) {
     image.colours.clear();
-    image.transparent = NO_TRANSPARENT_COLOR;
+    image.transparent = no_transparent_colour;
     const auto number_of = [&](display::Rgb8 colour) -> int {
         const auto same = std::find(image.colours.begin(), image.colours.end(), colour);
         if (same != image.colours.end()) return static_cast<int>(same - image.colours.begin());
@@ -217,13 +213,13 @@ void prefer_global(const GlobalTable& global, GifImage& image, std::array<std::u
     int highest = 0;
     for (std::size_t i = 0; i < image.colours.size(); ++i) {
         if (static_cast<int>(i) == image.transparent) continue;
-        const auto found = global.index_of.find(packed(image.colours[i]));
+        const auto found = global.index_of.find(display::rgb_value(image.colours[i]));
         if (found == global.index_of.end()) return;
         global_of[i] = found->second;
         taken[found->second] = true;
         highest = std::max(highest, static_cast<int>(found->second));
     }
-    if (image.transparent != NO_TRANSPARENT_COLOR) {
+    if (image.transparent != no_transparent_colour) {
         const int free = static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
         if (free == 256) return;
         global_of[static_cast<std::size_t>(image.transparent)] = free;
@@ -232,7 +228,7 @@ void prefer_global(const GlobalTable& global, GifImage& image, std::array<std::u
     const int bits = table_bits(static_cast<std::size_t>(highest) + 1);
     if (bits > image.bits + 1) return;
     for (auto& n : number) n = static_cast<std::uint8_t>(global_of[n]);
-    if (image.transparent != NO_TRANSPARENT_COLOR) image.transparent = global_of[static_cast<std::size_t>(image.transparent)];
+    if (image.transparent != no_transparent_colour) image.transparent = global_of[static_cast<std::size_t>(image.transparent)];
     image.global = true;
     image.bits = bits;
 }
@@ -274,8 +270,9 @@ struct ImageCoder {
         put_image(image, delay, bytes);
     }
 
-    // Makes `image` the image of `frame` over `canvas` (none for the first frame), coded: the
-    // rectangle that changed, with the unchanged pixels in it transparent when that gives fewer runs.
+    // Makes `image` the image of `frame` over `previous`, what a viewer shows before it (none for
+    // the first frame), coded: the rectangle that changed, with the unchanged pixels in it
+    // transparent when that gives fewer runs.
     void best_image(const StillPicture& frame, const StillPicture* previous) {
         const Rect area = previous ? changed_area(frame, *previous) : Rect{0, 0, screen_width, screen_height};
         survey(frame, previous, area, work);
@@ -295,11 +292,8 @@ struct ImageCoder {
 
     // Where the screen rectangle `r` stands in the recording.
     Rect enlarged_area(const Rect& r) const {
-        const Enlargement& e = *enlargement;
-        const int left = e.first_column[static_cast<std::size_t>(r.left)];
-        const int top = e.first_row[static_cast<std::size_t>(r.top)];
-        return {left, top, e.first_column[static_cast<std::size_t>(r.left + r.width)] - left,
-                e.first_row[static_cast<std::size_t>(r.top + r.height)] - top};
+        const Area a = enlargement->enlarged({r.left, r.top, r.width, r.height});
+        return {a.left, a.top, a.width, a.height};
     }
 
     // The image's pixels enlarged by nearest neighbour to `out_area` (the image itself at the
@@ -307,33 +301,25 @@ struct ImageCoder {
     const std::vector<std::uint8_t>& enlarge(const GifImage& picture, const Rect& out_area) {
         const Rect& r = picture.area;
         if (out_area.width == r.width && out_area.height == r.height) return picture.pixels;
-        const Enlargement& e = *enlargement;
-        const int width = out_area.width, height = out_area.height;
-        enlarged.resize(static_cast<std::size_t>(width * height));
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = &enlarged[static_cast<std::size_t>(y * width)];
-            const int row = e.row_of[static_cast<std::size_t>(out_area.top + y)] - r.top;
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(out_area.top + y - 1)] - r.top) {
-                std::copy_n(out - width, width, out);  // a repeated row
-                continue;
-            }
-            const std::uint8_t* in = &picture.pixels[static_cast<std::size_t>(row * r.width)];
-            for (int x = 0; x < width; ++x) out[x] = in[e.column_of[static_cast<std::size_t>(out_area.left + x)] - r.left];
-        }
+        const int width = out_area.width;
+        enlarged.resize(static_cast<std::size_t>(width * out_area.height));
+        enlargement->enlarge(
+            {r.left, r.top, r.width, r.height},
+            [&](int row) { return &picture.pixels[static_cast<std::size_t>((row - r.top) * r.width)]; },
+            [&](int y) { return &enlarged[static_cast<std::size_t>(y * width)]; }, [](std::uint8_t i) { return i; });
         return enlarged;
     }
 
     // One image of the GIF: its graphics control extension, its descriptor, its own colour table
-    // when it has one, its code size and its LZW codes (written here rather than by giflib, which
-    // would take the code size from the global table's 256 colours).
+    // when it has one, its code size and its LZW codes (see lzw.hpp for why not through giflib).
     void put_image(const GifImage& picture, std::int64_t delay_cs, std::vector<std::uint8_t>& bytes) const {
         const auto put16 = [&](int v) {
             bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
             bytes.push_back(static_cast<std::uint8_t>(v >> 8));
         };
         // The graphics control extension: drawn over what is there, the delay, the transparent number.
-        const bool see_through = picture.transparent != NO_TRANSPARENT_COLOR;
-        bytes.insert(bytes.end(), {0x21, 0xf9, 4, static_cast<std::uint8_t>(DISPOSE_DO_NOT << 2 | see_through)});
+        const bool see_through = picture.transparent != no_transparent_colour;
+        bytes.insert(bytes.end(), {0x21, 0xf9, 4, static_cast<std::uint8_t>(dispose_do_not << 2 | see_through)});
         put16(static_cast<int>(delay_cs));
         bytes.insert(bytes.end(), {static_cast<std::uint8_t>(see_through ? picture.transparent : 0), 0});
 
@@ -362,7 +348,6 @@ struct GifRecorder::Impl {
     std::string path;
     AtomicFile file;
     Enlargement enlargement;
-    GifFileType* gif = nullptr;
     std::string error;
     bool finished = false;
 
@@ -400,12 +385,6 @@ struct GifRecorder::Impl {
             error = file.error();
             return false;
         }
-        int code = 0;
-        gif = EGifOpen(file.stream(), write_to_file, &code);
-        if (!gif) {
-            error = "cannot write " + path + ": " + GifErrorString(code);
-            return false;
-        }
         return true;
     }
 
@@ -420,21 +399,29 @@ struct GifRecorder::Impl {
         for (const bool want_shown : {true, false}) {
             for (std::size_t i = 0; i < 256; ++i) {
                 if (shown[i] != want_shown) continue;
-                if (global.index_of.emplace(packed(first.palette[i]), static_cast<std::uint8_t>(count)).second) {
+                if (global.index_of.emplace(display::rgb_value(first.palette[i]), static_cast<std::uint8_t>(count)).second) {
                     global.colours[static_cast<std::size_t>(count++)] = first.palette[i];
                 }
             }
         }
-        EGifSetGifVersion(gif, true);
-        GifColorType colours[256];
-        for (std::size_t i = 0; i < 256; ++i) colours[i] = {global.colours[i].r, global.colours[i].g, global.colours[i].b};
-        ColorMapObject* map = GifMakeMapObject(256, colours);
-        const int ok = EGifPutScreenDesc(gif, enlargement.size.width, enlargement.size.height, 8, 0, map);
-        GifFreeMapObject(map);
-        const GifByteType loop[3] = {1, 0, 0};
-        return ok != GIF_ERROR && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-               EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
-               EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+        // The header, the logical screen descriptor (a global table of 256 colours: the flag,
+        // 8 bits of colour resolution, 2^(7+1) entries; background 0, square pixels), the table,
+        // and the loop block.
+        std::vector<std::uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
+        const auto put16 = [&bytes](int v) {
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
+            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        put16(enlargement.size.width);
+        put16(enlargement.size.height);
+        bytes.insert(bytes.end(), {0xf7, 0, 0});
+        for (const display::Rgb8 c : global.colours) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+        bytes.insert(bytes.end(), {0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+        return put(bytes);
+    }
+
+    bool put(const std::vector<std::uint8_t>& bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
     }
 
     // Writes one GIF frame, or rather queues it: frames are coded in batches, each frame of a
@@ -462,7 +449,7 @@ struct GifRecorder::Impl {
         for (auto& helper : helpers) helper.join();
         bool ok = true;
         for (const Queued& q : queue) {
-            ok = ok && std::fwrite(q.bytes.data(), 1, q.bytes.size(), file.stream()) == q.bytes.size();
+            ok = ok && put(q.bytes);
             ++written;
         }
         canvas = queue.back().frame;
@@ -485,18 +472,16 @@ struct GifRecorder::Impl {
 
     void fail_write() {
         if (!error.empty()) return;
-        error = "cannot write " + path + ": " + (gif && gif->Error ? GifErrorString(gif->Error) : std::strerror(errno));
+        error = "cannot write " + path + ": " + std::strerror(errno);
     }
 };
 
 GifRecorder::GifRecorder(std::string path, double frames_per_second, RecordSize size)
-    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
+    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
     impl_->start();
 }
 
-GifRecorder::~GifRecorder() {
-    if (impl_->gif) EGifCloseFile(impl_->gif, nullptr);
-}
+GifRecorder::~GifRecorder() = default;
 const std::string& GifRecorder::error() const { return impl_->error; }
 
 long long GifRecorder::bytes_so_far() const { return impl_->file.written(); }
@@ -539,10 +524,10 @@ std::string GifRecorder::finish() {
     if (!im.flush()) im.fail_write();
     if (!im.error.empty()) return im.error;
     if (im.written == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
-    int code = 0;
-    const int closed = EGifCloseFile(im.gif, &code);
-    im.gif = nullptr;
-    if (closed == GIF_ERROR) return im.error = "cannot write " + im.path + ": " + GifErrorString(code);
+    if (!im.put({0x3b})) {  // the trailer
+        im.fail_write();
+        return im.error;
+    }
     return im.error = im.file.commit();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The GIF recorder: the animation as a looping GIF with the exact VGA colours, enlarged to 4:3 by
 // nearest neighbour (no colour is added) or at the screen's exact pixels. Its clock is the
-// advert's own frame count, not the wall clock.
+// advert's own frame count, not the wall clock. It writes the whole GIF stream itself (see
+// lzw.hpp); giflib only reads it back, in the tests.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,7 +51,7 @@ private:
     bool started_ = false;
 };
 
-class GifRecorder final : public Recorder {
+class GifRecorder final : public FileOutput {
 public:
     // Opens a temporary file beside `path`; the GIF is renamed into place only when complete.
     GifRecorder(std::string path, double frames_per_second, RecordSize size);

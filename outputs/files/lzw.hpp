@@ -1,9 +1,12 @@
 #pragma once
-// The LZW coding of a GIF image, written here rather than through giflib's EGifPutLine for speed:
-// giflib looks every pixel up in a hash table, this coder in a direct table indexed by code and
-// pixel, which with the few colours of a frame stays in the cache (about five times faster). The
-// codes are the same as giflib's, bit for bit: the same code widths, a clear code when the table
-// is full, the same end. giflib still writes everything around them.
+// The LZW coding of a GIF image, written here rather than through giflib's EGifPutImageDesc and
+// EGifPutLine: giflib takes an image's code size from its colour table, where an image that
+// shows four colours of the global table codes with 2 bits here; it codes into its one stream,
+// where the recorder codes the images of a batch on several threads at once; and this coder's
+// direct table indexed by code and pixel is about 15% faster than giflib's hash table on the
+// advert's frames (bench: BM_LzwOwn against BM_LzwGiflib). The codes are the same as giflib's,
+// bit for bit: the same code widths, a clear code when the table is full, the same end. The
+// recorder writes the few blocks around them itself too; the tests read the GIFs back with giflib.
 #include <cstdint>
 #include <vector>
 

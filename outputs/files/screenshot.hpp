@@ -5,16 +5,15 @@
 #include <string>
 
 #include "outputs/files/atomic_file.hpp"
-#include "outputs/output.hpp"
+#include "outputs/files/file_output.hpp"
 
 namespace outputs {
 
-class ScreenshotOutput final : public Output {
+class ScreenshotOutput final : public FileOutput {
 public:
     explicit ScreenshotOutput(const std::string& path) : file_(path), path_(path) {}
 
-    // The empty string, or why the file cannot be written.
-    const std::string& error() const { return file_.error(); }
+    const std::string& error() const override { return file_.error(); }
 
     std::string open() override { return {}; }
     Event present(const Picture&, KeyBuffer&) override {
@@ -23,8 +22,8 @@ public:
     }
     void close(const Picture& last) override { last_.emplace(last); }
 
-    // Writes the PNG when a frame was shown. Returns the empty string, or what went wrong.
-    std::string finish();
+    // Writes the PNG when a frame was shown.
+    std::string finish() override;
 
 private:
     AtomicFile file_;

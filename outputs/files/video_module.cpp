@@ -12,10 +12,10 @@
 namespace outputs {
 namespace {
 
-using Factory = Recorder* (*)(const char* path, int webm, double frames_per_second, int width, int height, int live);
+using Factory = FileOutput* (*)(const char* path, int webm, double frames_per_second, int width, int height, int live);
 
 // Stands in for a recorder that could not be made: says why before the animation starts.
-class Unavailable final : public Recorder {
+class Unavailable final : public FileOutput {
 public:
     explicit Unavailable(std::string why) : why_(std::move(why)) {}
     const std::string& error() const override { return why_; }
@@ -68,14 +68,14 @@ Factory load_factory(std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<Recorder> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
+std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
                                               RecordSize size, bool live) {
     std::string why;
     const Factory factory = load_factory(why);
     if (!factory) return std::make_unique<Unavailable>(why);
-    Recorder* recorder = factory(path.c_str(), format == VideoFormat::Webm, frames_per_second, size.width, size.height, live);
+    FileOutput* recorder = factory(path.c_str(), format == VideoFormat::Webm, frames_per_second, size.width, size.height, live);
     if (!recorder) return std::make_unique<Unavailable>("cannot write " + path + ": out of memory");
-    return std::unique_ptr<Recorder>(recorder);
+    return std::unique_ptr<FileOutput>(recorder);
 }
 
 }  // namespace outputs

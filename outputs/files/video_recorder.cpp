@@ -465,7 +465,7 @@ struct VideoRecorder::Impl {
 };
 
 VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live)
-    : impl_(std::make_unique<Impl>(std::move(path), frames_per_second > 0 ? frames_per_second : 70.0, size)) {
+    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
     impl_->start(format, live);
 }
 
@@ -508,7 +508,7 @@ std::int64_t VideoRecorder::frames() const { return impl_->count; }
 
 // The module's one entry point, looked up by the program when it loads the module (the number
 // changes with the arguments). Null when the recorder cannot even be made (no memory).
-extern "C" __attribute__((visibility("default"))) outputs::Recorder* starlit_video_recorder_1(
+extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_1(
     const char* path, int webm, double frames_per_second, int width, int height, int live) {
     try {
         return new outputs::VideoRecorder(path, webm ? outputs::VideoFormat::Webm : outputs::VideoFormat::Mp4,

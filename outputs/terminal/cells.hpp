@@ -52,13 +52,10 @@ private:
     std::vector<int> first_x_, first_y_;  // made smaller: each dot's first pixel column and row, and one past the last
 };
 
-// 0xRRGGBB.
-inline std::uint32_t rgb_of(display::Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-
 // The palette of a picture as 0xRRGGBB.
 inline std::array<std::uint32_t, 256> rgb_palette(const display::Picture& picture) {
     std::array<std::uint32_t, 256> rgb{};
-    for (std::size_t i = 0; i < 256; ++i) rgb[i] = rgb_of(picture.palette()[i]);
+    for (std::size_t i = 0; i < 256; ++i) rgb[i] = display::rgb_value(picture.palette()[i]);
     return rgb;
 }
 

@@ -1,6 +1,6 @@
 #include "outputs/terminal/kitty.hpp"
 
-#include "outputs/files/png.hpp"
+#include "outputs/png/png.hpp"
 
 namespace outputs {
 namespace {

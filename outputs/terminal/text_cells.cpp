@@ -92,7 +92,7 @@ display::StillPicture without_text(const display::Picture& picture, const std::v
 
 void put_text(const std::vector<TextRun>& runs, const display::Picture& picture, const CellLayout& l,
               std::vector<Cell>& cells) {
-    const std::uint32_t background = rgb_of(picture.palette()[0]);
+    const std::uint32_t background = display::rgb_value(picture.palette()[0]);
     for (const TextRun& run : runs) {
         const int length = static_cast<int>(run.text.size());
         const int centre_x = (run.column * 8 + length * 4) * l.dots_wide / screen_width / l.dots_x;
@@ -101,7 +101,7 @@ void put_text(const std::vector<TextRun>& runs, const display::Picture& picture,
         for (int i = 0; i < length && first + i < l.columns; ++i) {
             Cell& cell = cells[static_cast<std::size_t>(row * l.columns + first + i)];
             cell = {static_cast<char32_t>(run.text[static_cast<std::size_t>(i)]),
-                    rgb_of(picture.palette()[run.colours[static_cast<std::size_t>(i)]]), background};
+                    display::rgb_value(picture.palette()[run.colours[static_cast<std::size_t>(i)]]), background};
         }
     }
 }

@@ -16,7 +16,8 @@ struct ConsoleStyle {
 // The whole text screen as bytes for the console.
 // On a terminal: clear, then each row from its first to its last non-blank cell at its own place,
 // in its colours, then the cursor at its place. Elsewhere: plain lines up to the cursor's row.
-// A blank is a space on background 0; characters go out as UTF-8.
+// A blank cell is a space, a NUL or code page 437's other blank, 255, on background 0; characters
+// go out as UTF-8.
 std::string render_text_screen(const TextScreen& text, ConsoleStyle style);
 
 // Shows the text screen on a console whenever it changes; takes no part in the graphics mode. A

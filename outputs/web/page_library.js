@@ -24,14 +24,12 @@ mergeInto(LibraryManager.library, {
   starlit_page_clear_keys: function () {
     Module.page.clearKeys();
   },
-  // The value's length in UTF-8 (copied into `value` when it fits), or -1 when the name is not
-  // given. A name given more than once has its last value, as the command line's last option counts.
-  starlit_page_query_value: function (name, value, size) {
-    var all = new URLSearchParams(location.search).getAll(UTF8ToString(name));
-    if (all.length === 0) return -1;
-    var v = all[all.length - 1];
-    if (size > 0) stringToUTF8(v, value, size);
-    return lengthBytesUTF8(v);
+  // The address's query as typed (ASCII: the browser keeps it percent-encoded), copied into
+  // `query` when it fits; its length.
+  starlit_page_query: function (query, size) {
+    var q = location.search;
+    if (size > 0) stringToUTF8(q, query, size);
+    return lengthBytesUTF8(q);
   },
   // The text mode's font, 16 bytes a glyph, and the Unicode character of each code page 437 byte.
   starlit_page_text_font: function (glyphs, unicode) {

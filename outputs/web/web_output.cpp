@@ -19,7 +19,7 @@ void starlit_page_close_graphics();
 void starlit_page_show_text(const std::int32_t* cells, int columns, int cursor_row, int cursor_column);
 int starlit_page_take_key(char* key, int size);
 void starlit_page_clear_keys();
-int starlit_page_query_value(const char* name, char* value, int size);
+int starlit_page_query(char* query, int size);
 void starlit_page_ended();
 void starlit_page_text_font(const std::uint8_t* glyphs, const std::int32_t* unicode);
 int starlit_page_holds();
@@ -47,7 +47,7 @@ std::optional<PageKey> take_page_key() {
 std::array<std::int32_t, 16> text_colours() {
     const display::Palette8 p = display::to_8bit(display::vga_default_palette());
     std::array<std::int32_t, 16> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = p[i].r << 16 | p[i].g << 8 | p[i].b;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = display::rgb_value(p[i]);
     return out;
 }
 
@@ -112,13 +112,12 @@ bool WebOutput::wait_for_key(const std::function<bool()>& stop) {
     return true;
 }
 
-std::optional<std::string> page_query_value(const std::string& name) {
-    const int length = starlit_page_query_value(name.c_str(), nullptr, 0);
-    if (length < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(length) + 1, '\0');
-    starlit_page_query_value(name.c_str(), value.data(), length + 1);
-    value.resize(static_cast<std::size_t>(length));
-    return value;
+std::string page_query() {
+    const int length = starlit_page_query(nullptr, 0);
+    std::string query(static_cast<std::size_t>(length) + 1, '\0');
+    starlit_page_query(query.data(), length + 1);
+    query.resize(static_cast<std::size_t>(length));
+    return query;
 }
 
 void page_program_ended() { starlit_page_ended(); }

@@ -27,8 +27,8 @@ private:
     std::array<std::uint8_t, canvas_bytes> rgba_{};
 };
 
-// The value of a name in the query of the page's address (`?seed=1234.5`), if given.
-std::optional<std::string> page_query_value(const std::string& name);
+// The query of the page's address as typed (`?seed=1234.5`), empty when there is none.
+std::string page_query();
 
 // Tells the page that the program has ended: it lets go of the keyboard.
 void page_program_ended();

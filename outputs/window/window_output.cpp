@@ -162,16 +162,16 @@ struct WindowOutput::Impl {
     // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
     // window rectangle painted.
     SDL_Rect paint(const Picture& frame, int left, int right, int top, int bottom) {
-        const int x0 = map.first_column[static_cast<std::size_t>(left)], x1 = map.first_column[static_cast<std::size_t>(right)];
-        const int y0 = map.first_row[static_cast<std::size_t>(top)], y1 = map.first_row[static_cast<std::size_t>(bottom)];
+        const Area screen{left, top, right - left, bottom - top};
+        const Area at = map.enlarged(screen);
         auto* base = static_cast<std::uint8_t*>(surface->pixels);
-        for (int y = y0; y < y1; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(base + (picture.y + y) * surface->pitch) + picture.x;
-            const std::uint8_t* src = frame.row(map.row_of[static_cast<std::size_t>(y)]);
-            const int* column_of = map.column_of.data();
-            for (int x = x0; x < x1; ++x) out[x] = colours[src[column_of[x]]];
-        }
-        return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
+        map.enlarge(
+            screen, [&](int row) { return frame.row(row) + left; },
+            [&](int y) {
+                return reinterpret_cast<std::uint32_t*>(base + (picture.y + at.top + y) * surface->pitch) + picture.x + at.left;
+            },
+            [&](std::uint8_t index) { return colours[index]; });
+        return {picture.x + at.left, picture.y + at.top, at.width, at.height};
     }
 
     // The palette in the surface's format, when it is not what the window shows already.

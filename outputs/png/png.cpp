@@ -1,4 +1,4 @@
-#include "outputs/files/png.hpp"
+#include "outputs/png/png.hpp"
 
 #include <png.h>
 #include <unistd.h>
@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "outputs/files/atomic_file.hpp"
-#include "outputs/files/screenshot.hpp"
 
 namespace outputs {
 using display::Picture;
@@ -67,24 +65,12 @@ bool encode_png(const Picture& picture, std::FILE* file, std::string* memory, in
 
 }  // namespace
 
-std::string write_indexed_png(const std::string& path, const Picture& picture) {
-    AtomicFile file(path);
-    if (!file.ok()) return file.error();
-    if (!encode_png(picture, file.stream(), nullptr)) return "cannot write " + path;
-    return file.commit();
-}
+bool write_png(const Picture& picture, std::FILE* file) { return encode_png(picture, file, nullptr); }
 
 std::string indexed_png_bytes(const Picture& picture, int entries) {
     std::string out;
     encode_png(picture, nullptr, &out, entries);
     return out;
-}
-
-std::string ScreenshotOutput::finish() {
-    if (!shown_ || !last_) return {};  // nothing to show: the file is not made
-    if (!file_.ok()) return file_.error();
-    if (!encode_png(last_->view(), file_.stream(), nullptr)) return "cannot write " + path_;
-    return file_.commit();
 }
 
 bool read_indexed_png(const std::string& path, display::StillPicture& picture) {

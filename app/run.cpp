@@ -1,0 +1,30 @@
+#include "app/run.hpp"
+
+#include <cstdio>
+
+#include "advert/advert.hpp"
+#include "machine/machine.hpp"
+#include "services/failure.hpp"
+
+namespace app {
+
+int run_advert(const RunReport& report) {
+    int status = 0;
+    try {
+        advert::main_program();
+        // Program end: the text screen stays as the program left it.
+        machine::show_text_screen();
+    } catch (const services::Failure& failure) {
+        if (report.close_outputs_first) machine::close_outputs();
+        // Why no output could show the graphics screen, before the report of what that stopped.
+        if (const std::string& why = machine::why_outputs_did_not_open(); !why.empty()) {
+            std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
+        }
+        services::report_failure(failure, report.wait_for_key);
+        status = 1;  // a failure is not reported as success
+    }
+    machine::close_outputs();
+    return status;
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+#include "app/values.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace app {
+
+static_assert(std::chrono::duration<double>(std::chrono::steady_clock::duration::max()).count() > 4 / slowest_fps);
+static_assert(double(max_frames) == 1099511627776.0);
+
+std::optional<double> read_number(const NumberRange& range, std::string_view text) {
+    if (text.empty() || text.size() > longest_number) return std::nullopt;
+    const char* end = text.data() + text.size();
+    double value = 0;
+    if (range.whole) {
+        long long whole = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, whole);
+        if (error != std::errc{} || stop != end) return std::nullopt;
+        value = double(whole);
+    } else {
+        // strtod, as Emscripten's library has no from_chars for fractions, told only decimal
+        // digits: no hex, no spaces, no sign but a leading '-' and the exponent's, no words.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            const bool exponent_sign = i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E') && (c == '+' || c == '-');
+            const bool mark = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E';
+            if (!(mark || (c == '-' && i == 0) || exponent_sign)) {
+                return std::nullopt;
+            }
+        }
+        const std::string copy(text);  // NUL-terminated; the C library reads in the "C" locale
+        char* stop = nullptr;
+        value = std::strtod(copy.c_str(), &stop);
+        if (stop != copy.c_str() + copy.size()) return std::nullopt;
+    }
+    // Written so that NaN is refused.
+    if ((range.zero_too && value == 0) || (value >= range.low && value <= range.high)) return value;
+    return std::nullopt;
+}
+
+std::string shown(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i < text.size() && out.size() < longest_shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
+const Given* last_given(const std::vector<Given>& given, std::string_view name) {
+    for (auto it = given.rbegin(); it != given.rend(); ++it) {
+        if (it->name == name) return &*it;
+    }
+    return nullptr;
+}
+
+}  // namespace app
