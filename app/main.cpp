@@ -13,13 +13,13 @@
 #include "advert/advert.hpp"
 #include "app/options.hpp"
 #include "machine/machine.hpp"
-#include "machine/signals.hpp"
 #include "outputs/files/recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/window_output.hpp"
+#include "process/process.hpp"
 #include "services/failure.hpp"
 
 namespace {
@@ -141,8 +141,7 @@ int run_advert(bool in_terminal) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    machine::open_standard_descriptors();
+int run(int argc, char** argv) {
     const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
@@ -155,7 +154,6 @@ int main(int argc, char** argv) {
     const bool in_terminal = use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
-    machine::install_end_signals();
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
@@ -172,6 +170,21 @@ int main(int argc, char** argv) {
     settings.key_after_frame = options.frames;
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
+    process::on_end_signals(machine::request_end);
 
     return finish_files(*files, run_advert(in_terminal));
+}
+
+// Running out of memory, threads or file size ends the program with one line and status 1, never
+// an abort; the outputs and files were let go on the way here.
+int main(int argc, char** argv) {
+    process::open_standard_descriptors();
+    process::install_signals();
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        process::clean_up();
+        std::fprintf(stderr, "starlit-advert: %s\n", process::why_it_ended(std::current_exception()).c_str());
+        return 1;
+    }
 }
