@@ -70,7 +70,9 @@ struct Files {
     std::unique_ptr<outputs::Recorder> recorder;
 };
 
-std::optional<Files> open_files(const app::Options& options) {
+// `refused` is the status to end with when a file cannot be opened: 2 for its name, 1 when what
+// writes it cannot start.
+std::optional<Files> open_files(const app::Options& options, int& refused) {
     Files files;
     if (options.screenshot) {
         files.screenshot = std::make_unique<outputs::ScreenshotOutput>(*options.screenshot);
@@ -86,6 +88,7 @@ std::optional<Files> open_files(const app::Options& options) {
                                                 options.fps);
         if (const auto& why = files.recorder->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: --record: %s\n", why.c_str());
+            refused = files.recorder->name_refused() ? 2 : 1;
             return std::nullopt;
         }
     }
@@ -148,8 +151,9 @@ int run(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
-    auto files = open_files(options);
-    if (!files) return 2;
+    int refused = 2;
+    auto files = open_files(options, refused);
+    if (!files) return refused;
     std::string why_no_window;
     const bool in_terminal = use_terminal(options, why_no_window);
     if (nothing_can_show(options, in_terminal, why_no_window)) return 1;

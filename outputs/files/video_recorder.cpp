@@ -233,6 +233,8 @@ VideoRecorder::~VideoRecorder() = default;
 
 const std::string& VideoRecorder::error() const { return impl_->error; }
 
+bool VideoRecorder::name_refused() const { return !impl_->file.ok(); }
+
 std::string VideoRecorder::open() { return {}; }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
