@@ -127,7 +127,13 @@ ended_like_a_key "window manager"
 
 # Closed from outside under the window manager, six times: the window's close never waits for
 # the server or the window manager (it once waited, in some tries and not others, for an unmap
-# notice that never came), and the recording is complete each time.
+# notice that never came), and the recording is complete each time. On a server of its own: after
+# the key sent above, the server may repeat it into every window that opens.
+start_xvfb 1280x980
+openbox >"$tmp/openbox.log" 2>&1 &
+servers+=("$!")
+eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
+sleep 0.5
 for try in 1 2 3 4 5 6; do
     start_advert --record "$tmp/wm-$try.gif"
     xdotool windowclose "$window"

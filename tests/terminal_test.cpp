@@ -2,14 +2,11 @@
 // drawings (half blocks, braille, the message line as text), the pixel pictures, the link.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sixel.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
