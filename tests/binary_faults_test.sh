@@ -59,7 +59,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     for name in a.gif a.mp4; do
         fresh
         rm -f "$dir/nobody/err"
-        timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
+        # (LeakSanitizer needs a thread of its own to look for leaks at the end.)
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
             'ulimit -u 1; exec "$0" --display none --fps 0 --frames 300 --record "$1" >/dev/null 2>"$2" </dev/null' \
             "$bin" "$dir/rec/$name" "$dir/nobody/err"
         status=$?
