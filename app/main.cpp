@@ -13,7 +13,6 @@
 #include "app/options.hpp"
 #include "app/run.hpp"
 #include "machine/machine.hpp"
-#include "machine/signals.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/progress/progress_output.hpp"
@@ -22,6 +21,7 @@
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/screensaver_output.hpp"
 #include "outputs/window/window_output.hpp"
+#include "process/process.hpp"
 
 namespace {
 
@@ -79,8 +79,9 @@ struct NamedFile {
 
 // The files the options name, opened before anything is shown, so that a name that cannot be
 // written fails at once (status 2). Those opened before one that fails are closed again: their
-// temporary files go.
-std::optional<std::vector<NamedFile>> open_files(const app::Options& o) {
+// temporary files go. `refused` is the status to end with when a file cannot be opened: 2 for its
+// name, 1 when what writes it cannot start.
+std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& refused) {
     std::vector<std::pair<const char*, outputs::FileRequest>> requests;
     if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png}});
     if (o.record) {
@@ -96,6 +97,7 @@ std::optional<std::vector<NamedFile>> open_files(const app::Options& o) {
                          outputs::is_recording(request.format)});
         if (const std::string& why = files.back().output->error(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: %s: %s\n", option, why.c_str());
+            refused = files.back().output->name_refused() ? 2 : 1;
             return std::nullopt;
         }
     }
@@ -138,16 +140,16 @@ bool nothing_can_show(const app::Options& options, bool in_terminal, const std::
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    machine::open_standard_descriptors();
+int run(int argc, char** argv) {
     const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
-    auto files = open_files(options);
-    if (!files) return 2;
+    int refused = 2;
+    auto files = open_files(options, refused);
+    if (!files) return refused;
     std::string why_no_window;
     const bool screensaver = saver_window(options).has_value();
     const bool in_terminal = !screensaver && use_terminal(options, why_no_window);
@@ -185,8 +187,21 @@ int main(int argc, char** argv) {
     if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
     // After the boot, which forgets earlier end requests: from here on a signal ends the advert.
-    machine::install_end_signals();
+    process::on_end_signals(machine::request_end);
 
     // In the terminal the report goes to the normal screen, after the terminal is restored.
     return finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
+}
+
+// Running out of memory, threads or file size ends the program with one line and status 1, never
+// an abort; the outputs and files were let go on the way here.
+int main(int argc, char** argv) {
+    process::open_standard_descriptors();
+    process::install_signals();
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        std::fflush(stdout);
+        process::end_for(std::current_exception());
+    }
 }

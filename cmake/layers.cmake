@@ -34,6 +34,7 @@ function(starlit_layer target)
 endfunction()
 
 # What each layer may include, from the bottom up.
+set(STARLIT_PROCESS process/)
 set(STARLIT_DISPLAY_MODEL display/)
 set(STARLIT_KEYBOARD keyboard/)
-set(STARLIT_OUTPUT_API outputs/output.hpp outputs/fit.hpp outputs/crash_signals.hpp outputs/terminal_writes.hpp ${STARLIT_DISPLAY_MODEL} ${STARLIT_KEYBOARD})
+set(STARLIT_OUTPUT_API outputs/output.hpp outputs/fit.hpp outputs/terminal_writes.hpp ${STARLIT_PROCESS} ${STARLIT_DISPLAY_MODEL} ${STARLIT_KEYBOARD})

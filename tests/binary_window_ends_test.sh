@@ -3,7 +3,8 @@
 # the advert as a key does (status 0, the exit screen, the recording committed); --fullscreen
 # covers a screen with no window manager; a --scale too large for the desktop is reduced;
 # Alt+Enter switches between window and full screen without ending the advert. Then the same
-# under a window manager, whose frame counts when the scale is fitted to the desktop.
+# under a window manager, whose frame counts when the scale is fitted to the desktop, where a
+# window closed from outside ends it too, every time, and SIGTERM within a second.
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
@@ -43,6 +44,8 @@ ended_like_a_key() {
     if kill -0 $advert 2>/dev/null; then
         check "$what: the advert ends" false
         kill $advert
+        sleep 1
+        pkill -KILL -P $advert  # the program, if SIGTERM did not end it either
     fi
     wait $advert
     check "$what: status 0" test $? -eq 0
@@ -121,5 +124,30 @@ alt_enter "window manager, Alt+Enter: full screen" 1280x980
 alt_enter "window manager, Alt+Enter again: the window" 960x720
 xdotool key --window "$window" q 2>/dev/null
 ended_like_a_key "window manager"
+
+# Closed from outside under the window manager, six times: the window's close never waits for
+# the server or the window manager (it once waited, in some tries and not others, for an unmap
+# notice that never came), and the recording is complete each time. On a server of its own: after
+# the key sent above, the server may repeat it into every window that opens.
+start_xvfb 1280x980
+openbox >"$tmp/openbox.log" 2>&1 &
+servers+=("$!")
+eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
+sleep 0.5
+for try in 1 2 3 4 5 6; do
+    start_advert --record "$tmp/wm-$try.gif"
+    xdotool windowclose "$window"
+    ended_like_a_key "window manager, windowclose, try $try"
+    check "window manager, windowclose, try $try: the recording is a GIF" test "$(head -c 6 "$tmp/wm-$try.gif" 2>/dev/null)" = GIF89a
+done
+check "window manager, windowclose: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+
+# SIGTERM to the program under the window manager: ended as a key does, within a second.
+start_advert
+program=$(pgrep -P "$advert")
+kill -TERM "$program"
+for _ in $(seq 10); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+check "window manager, SIGTERM: ended within a second" sh -c "! kill -0 $program 2>/dev/null"
+ended_like_a_key "window manager, SIGTERM"
 
 finish

@@ -1,16 +1,13 @@
 // The terminal: keys decoded from bytes, the answers to the start-up query, the character
-// drawings (half blocks, braille, the message line as text), the pixel pictures, the signals.
+// drawings (half blocks, braille, the message line as text), the pixel pictures, the link.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sixel.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,7 +21,6 @@
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/link.hpp"
 #include "outputs/terminal/sixel.hpp"
-#include "outputs/terminal/terminal_signals.hpp"
 #include "outputs/terminal/text_cells.hpp"
 #include "display/font8x8.hpp"
 #include "headless.hpp"
@@ -738,53 +734,6 @@ TEST(Drawings, StayInsideTerminalsOfEverySize) {
                     ASSERT_LE(col, size.columns) << at;
                 }
             }
-        }
-    }
-}
-
-namespace {
-
-int marks[2] = {-1, -1};  // a pipe: what the handlers did, in order
-void mark_restored() { [[maybe_unused]] auto n = ::write(marks[1], "r", 1); }
-void mark_taken() {}
-extern "C" void earlier_handler(int) {
-    [[maybe_unused]] auto n = ::write(marks[1], "e", 1);
-    ::_exit(7);
-}
-
-}  // namespace
-
-// An ending signal puts the terminal back, then ends the program as the signal would: through
-// the handler installed before (a recorder's) or by the signal's default action.
-TEST(TerminalSignals, PutTheTerminalBackThenEndAsTheSignalWould) {
-    const struct {
-        int signal;
-        bool earlier;  // a handler was installed before the terminal's
-    } cases[] = {{SIGUSR1, false}, {SIGALRM, false}, {SIGXCPU, false}, {SIGRTMIN + 2, false}, {SIGUSR2, true},
-                 {SIGSEGV, true},  {SIGABRT, true},  {SIGBUS, true},   {SIGPIPE, false}, {SIGTERM, false}};
-    for (const auto& c : cases) {
-        ASSERT_EQ(::pipe(marks), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(marks[0]);
-            if (c.earlier) std::signal(c.signal, earlier_handler);
-            outputs::install_terminal_signals({mark_restored, mark_taken});
-            std::raise(c.signal);
-            ::_exit(0);
-        }
-        ::close(marks[1]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        char got[8] = {};
-        [[maybe_unused]] auto n = ::read(marks[0], got, sizeof got - 1);
-        ::close(marks[0]);
-        const bool ours = c.signal != SIGTERM;  // SIGTERM is the machine's: it ends the advert as a key does
-        EXPECT_EQ(std::string(got), std::string(ours ? "r" : "") + (c.earlier ? "e" : "")) << strsignal(c.signal);
-        if (c.earlier) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << strsignal(c.signal);
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << strsignal(c.signal);
         }
     }
 }

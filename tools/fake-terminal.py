@@ -2,8 +2,10 @@
 """A terminal for trying the advert as a real terminal would run it, without one: the program in a
 pseudo-terminal of a given size (in cells and pixels), the start-up query answered as a chosen
 terminal would answer it (late, over a slow link, if asked), keys typed, reading stopped (a
-stalled link), signals sent; everything the program wrote kept in a file. Prints one line of
-figures: how it ended, wall and CPU time, and what it left unread for the shell.
+stalled link), signals sent, the terminal hung up (its window closed), the program in a session of
+its own (the terminal not its controlling one); everything the program wrote kept in a file. Prints
+one line of figures: how it ended, wall and CPU time, what it left unread for the shell, and whether
+it left the terminal's mode and its descriptor's flags as it found them.
 
   fake-terminal.py [options] -- PROGRAM ARGS...
 """
@@ -34,6 +36,8 @@ def main():
     p.add_argument("--read-rate", type=float, default=None, help="bytes a second read at most (a slow link)")
     p.add_argument("--signal", default=None, help="a signal to send, by name (TERM, USR1, ...)")
     p.add_argument("--signal-after", type=float, default=1.0)
+    p.add_argument("--hang-up-after", type=float, default=None, help="seconds before the terminal hangs up")
+    p.add_argument("--not-controlling", action="store_true", help="the program in a session of its own")
     p.add_argument("--timeout", type=float, default=20.0)
     p.add_argument("--capture", default=None, help="a file for everything the program wrote")
     p.add_argument("program", nargs="+")
@@ -42,8 +46,11 @@ def main():
     cell_w, cell_h = map(int, a.cell.split("x"))
 
     # The child: the program, then a look at what it left in the terminal's input for the shell.
-    leftover = ("import os,select,termios,tty; tty.setraw(0, termios.TCSANOW); r = select.select([0], [], [], 0.3)[0]; "
-                "os.write(1, b'\\nLEFT[' + (os.read(0, 200) if r else b'') + b']\\n')")
+    leftover = ("import os,fcntl,select,termios,tty; m = termios.tcgetattr(0)[3] & (termios.ICANON | termios.ECHO); "
+                "b = fcntl.fcntl(1, fcntl.F_GETFL) & os.O_NONBLOCK; tty.setraw(0, termios.TCSANOW); "
+                "r = select.select([0], [], [], 0.3)[0]; "
+                "os.write(1, b'\\nLEFT[' + (os.read(0, 200) if r else b'') + b']MODE[%s]\\n' % (b'cooked' if m == "
+                "termios.ICANON | termios.ECHO and not b else b'raw' if not b else b'non-blocking'))")
     pid, master = pty.fork()
     if pid == 0:
         os.environ.pop("TMUX", None)
@@ -52,7 +59,11 @@ def main():
         child = os.fork()
         if child == 0:
             signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # as a shell starts a program
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # (Python ignores both)
+            if a.not_controlling:
+                os.setsid()
             os.execvp(a.program[0], a.program)
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)  # to tell how the program ended after a hang-up
         _, status = os.waitpid(child, 0)
         os.system(sys.executable + ' -c "' + leftover + '"')
         code = os.waitstatus_to_exitcode(status)
@@ -62,7 +73,7 @@ def main():
     start = time.monotonic()
     out = bytearray()
     answered_at = None
-    key_sent = stalled = stall_begun = signalled = False
+    key_sent = stalled = stall_begun = signalled = hung_up = False
     program_pid = None
     ended_at = None
     while True:
@@ -87,6 +98,19 @@ def main():
             if program_pid:
                 os.kill(program_pid, getattr(signal, "SIG" + a.signal))
                 signalled = now
+        if a.hang_up_after is not None and not hung_up and now >= a.hang_up_after:
+            program_pid = program_pid or child_of(pid)
+            os.close(master)
+            hung_up = now
+        if hung_up is not False:
+            # Nothing to read any more: only watch for the program's end.
+            if ended_at is None and program_pid and not os.path.exists("/proc/%d" % program_pid):
+                ended_at = now
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done == pid:
+                break
+            time.sleep(0.005)
+            continue
         if stalled and not b"LEFT[" in out:
             # Nothing read: the program's writes fill the terminal's buffer. Only watch for its end.
             if ended_at is None and program_pid and not os.path.exists("/proc/%d" % program_pid):
@@ -114,18 +138,21 @@ def main():
             out += data
         if ended_at is None and program_pid and not os.path.exists("/proc/%d" % program_pid):
             ended_at = time.monotonic() - start
-    _, status = os.waitpid(pid, 0)
+    if hung_up is False:
+        _, status = os.waitpid(pid, 0)
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     wall = (ended_at if ended_at is not None else time.monotonic() - start)
     if a.capture:
         with open(a.capture, "wb") as f:
             f.write(out.split(b"\r\nLEFT[")[0].split(b"\nLEFT[")[0])
-    found = re.search(rb"\nLEFT\[(.*)\]\r?\n", bytes(out), re.S)
+    found = re.search(rb"\nLEFT\[(.*)\]MODE\[(.*?)\]\r?\n", bytes(out), re.S)
     left = found.group(1) if found else b"?"
+    mode = found.group(2).decode() if found else "?"
     after_signal = "%.3f" % (wall - signalled) if signalled else "-"
-    print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d" % (
+    after_hang_up = "%.3f" % (wall - hung_up) if hung_up is not False else "-"
+    print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d mode=%s after_hang_up=%s" % (
         os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime,
-        (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out)))
+        (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out), mode, after_hang_up))
     return 0
 
 

@@ -12,42 +12,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "outputs/crash_signals.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
 
-// The temporary files a crash removes: fixed storage, so that the crash handler only reads.
-constexpr int max_temporaries = 4;
-char temporary_names[max_temporaries][PATH_MAX];
-volatile std::sig_atomic_t temporary_in_use[max_temporaries];
-CrashHandlers handlers_before{};
-
-extern "C" void remove_temporaries(int signal, siginfo_t* info, void* context) {
-    for (int i = 0; i < max_temporaries; ++i) {
-        if (temporary_in_use[i]) ::unlink(temporary_names[i]);
-    }
-    pass_on_crash(signal, info, context, handlers_before);
-}
-
-// Adds `name` to the list (installing the crash handler with the first); -1 when the list is full.
-int remember_temporary(const std::string& name) {
-    static const bool installed = (install_crash_handler(remove_temporaries, handlers_before), true);
-    (void)installed;
-    if (name.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < max_temporaries; ++i) {
-        if (temporary_in_use[i]) continue;
-        std::memcpy(temporary_names[i], name.c_str(), name.size() + 1);
-        temporary_in_use[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void forget_temporary(int& slot) {
-    if (slot >= 0) temporary_in_use[slot] = 0;
-    slot = -1;
-}
+// The temporary file is removed however the program ends (see process/process.hpp).
+int remember_temporary(const std::string& name) { return process::remember_temporary(name); }
+void forget_temporary(int& slot) { process::forget_temporary(slot); }
 
 std::string directory_of(const std::string& target) {
     const std::filesystem::path parent = std::filesystem::path(target).parent_path();

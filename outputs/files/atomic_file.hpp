@@ -10,7 +10,8 @@
 // socket, a block device, a FIFO that nobody reads, a name too long for its file system or a
 // directory that cannot be written is refused.
 //
-// A crash removes the temporary file (see outputs/crash_signals.hpp); only SIGKILL can leave one.
+// Every ending signal and crash removes the temporary file (see process/process.hpp); only SIGKILL
+// can leave one.
 #include <cstdio>
 #include <string>
 

@@ -16,6 +16,10 @@ class FileOutput : public Output {
 public:
     // The empty string, or why the file cannot be written (known before the animation starts).
     virtual const std::string& error() const = 0;
+    // Whether error() says that the file's name cannot be written (status 2, as for a wrong
+    // option), rather than that what writes it cannot start (an encoder short of memory or
+    // threads: status 1).
+    virtual bool name_refused() const { return !error().empty(); }
     // Finishes the file and puts it in place. Returns the empty string, or what went wrong.
     virtual std::string finish() = 0;
     // The size of the file so far, for a progress line; -1 when it is not known.

@@ -475,6 +475,8 @@ const std::string& VideoRecorder::error() const { return impl_->error; }
 
 long long VideoRecorder::bytes_so_far() const { return impl_->target.file.written(); }
 
+bool VideoRecorder::name_refused() const { return !impl_->target.file.ok(); }
+
 std::string VideoRecorder::open() { return {}; }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {

@@ -23,6 +23,7 @@ public:
     ~VideoRecorder() override;
 
     const std::string& error() const override;
+    bool name_refused() const override;
 
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;

@@ -8,11 +8,13 @@ void TerminalLink::open() {
     close();
     fd_ = open_terminal_of(STDOUT_FILENO);
     own_ = fd_ >= 0;
-    if (!own_) fd_ = STDOUT_FILENO;
+    if (!own_) fd_ = STDOUT_FILENO, shared_flags_ = make_non_blocking(fd_);
 }
 
 void TerminalLink::close() {
     if (own_) ::close(fd_);
+    if (!own_ && fd_ >= 0) put_back_flags(fd_, shared_flags_);
+    shared_flags_ = -1;
     fd_ = -1;
     own_ = false;
     waiting_.clear();

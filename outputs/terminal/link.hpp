@@ -2,7 +2,8 @@
 // The bytes on their way to the terminal, written so that a terminal that reads slowly or not at
 // all (a stalled link, a paused terminal) never holds up the frame loop: through a descriptor of
 // its own, opened non-blocking on the same terminal, so that the shell's descriptors stay as
-// they are.
+// they are; or, where the terminal cannot be opened again, through standard output made
+// non-blocking until the link closes (see outputs/terminal_writes.hpp).
 #include <string>
 
 #include "outputs/terminal_writes.hpp"
@@ -16,11 +17,14 @@ public:
     TerminalLink& operator=(const TerminalLink&) = delete;
     ~TerminalLink() { close(); }
 
-    // Opens the descriptor on the terminal of standard output (standard output itself, when the
-    // terminal has no name to open it by).
+    // Opens the descriptor on the terminal of standard output (standard output itself, made
+    // non-blocking, when the terminal cannot be opened again).
     void open();
     void close();
     int descriptor() const { return fd_; }
+    // The flags that standard output had before it was made non-blocking, for a signal handler
+    // that lets the terminal go; -1 when the link has a descriptor of its own.
+    int shared_flags() const { return shared_flags_; }
 
     // Whether bytes still wait for the terminal.
     bool busy() const { return done_ < waiting_.size(); }
@@ -35,6 +39,7 @@ public:
 private:
     int fd_ = -1;
     bool own_ = false;
+    int shared_flags_ = -1;
     std::string waiting_;
     std::size_t done_ = 0;
 };

@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "outputs/terminal/keys.hpp"
-#include "outputs/terminal/terminal_signals.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -15,6 +15,7 @@ namespace {
 termios saved_mode{};
 termios key_mode{};
 volatile std::sig_atomic_t mode_saved = 0;
+int terminal_slot = -1;  // the process module's clean-up slot while the mode is taken
 
 void restore_mode() {
     if (!mode_saved) return;
@@ -46,7 +47,7 @@ std::string TerminalKeys::open() {
     key_mode.c_cc[VTIME] = 0;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) return {};
     mode_saved = 1;
-    install_terminal_signals({restore_mode, take_mode_again});
+    terminal_slot = process::remember_terminal({restore_mode, take_mode_again});
     taken_ = true;
     return {};
 }
@@ -64,7 +65,7 @@ Event TerminalKeys::present(const Picture&, KeyBuffer& keys) {
 void TerminalKeys::close(const Picture&) {
     if (!taken_) return;
     restore_mode();
-    uninstall_terminal_signals();
+    process::forget_terminal(terminal_slot);
     taken_ = false;
 }
 

@@ -16,7 +16,7 @@
 #include "outputs/terminal/keys.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"
-#include "outputs/terminal/terminal_signals.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -26,6 +26,8 @@ termios saved_mode{};
 termios raw_mode{};
 volatile std::sig_atomic_t mode_saved = 0;
 volatile std::sig_atomic_t link_fd = STDOUT_FILENO;
+volatile std::sig_atomic_t shared_flags = -1;  // standard output's, when the link made it non-blocking
+int terminal_slot = -1;  // in the process's clean-ups: every ending and stop lets the terminal go
 // CAN first: it cuts short an escape sequence or image that a stalled link left half sent.
 constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -38,11 +40,13 @@ void restore_terminal_now() {
     if (!mode_saved) return;
     write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);  // TCSANOW: typed keys stay for the shell
+    put_back_flags(link_fd, shared_flags);
     mode_saved = 0;
 }
 
 void take_terminal_again() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
     mode_saved = 1;
     write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
 }
@@ -79,11 +83,21 @@ TerminalOutput::~TerminalOutput() {
 }
 
 void TerminalOutput::take_input(int timeout_ms) {
-    auto one_byte = [](int timeout) {
+    // A terminal that hangs up (its window closed, the SSH link gone) ends the advert as SIGHUP
+    // does, also when it is not the program's controlling terminal and so sends no SIGHUP.
+    auto one_byte = [this](int timeout) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, timeout) <= 0 || !(in.revents & POLLIN)) return -1;
+        if (::poll(&in, 1, timeout) <= 0) return -1;
+        const bool gone = in.revents & (POLLHUP | POLLERR | POLLNVAL);
+        if (!(in.revents & POLLIN)) {
+            hung_up_ = hung_up_ || gone;
+            return -1;
+        }
         unsigned char b = 0;
-        return ::read(STDIN_FILENO, &b, 1) == 1 ? b : -1;
+        const ssize_t n = ::read(STDIN_FILENO, &b, 1);
+        if (n == 1) return static_cast<int>(b);
+        if ((n == 0 && gone) || (n < 0 && errno == EIO)) hung_up_ = true;
+        return -1;
     };
     const int first = one_byte(timeout_ms);
     if (first < 0) return;
@@ -135,8 +149,9 @@ std::string TerminalOutput::take_terminal() {
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
     link_.open();
     link_fd = link_.descriptor();
+    shared_flags = link_.shared_flags();
     mode_saved = 1;
-    install_terminal_signals({restore_terminal_now, take_terminal_again});
+    terminal_slot = process::remember_terminal({restore_terminal_now, take_terminal_again});
     link_.send(take_sequence);
     return {};
 }
@@ -179,7 +194,7 @@ void TerminalOutput::lay_out() {
 
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!open_) return Event::None;
-    if (take_resized()) lay_out();
+    if (process::take_resized()) lay_out();
     // A terminal that cannot keep up loses pictures, never the advert's time: a new one is made
     // only once it has taken the last, and then from the newest frame. Pixel images too: every
     // frame when the terminal keeps up, as few as its pace allows when it does not.
@@ -189,7 +204,7 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (keys.empty()) {
         if (auto key = read_terminal_key([this](int timeout) { return read_byte(timeout); })) keys.push(*key);
     }
-    return Event::None;
+    return hung_up_ ? Event::Closed : Event::None;
 }
 
 void TerminalOutput::close(const Picture&) {
@@ -204,9 +219,10 @@ void TerminalOutput::close(const Picture&) {
     link_.send(drawing_->forget());
     link_.finish(finish_ms);
     restore_terminal_now();
-    uninstall_terminal_signals();
+    process::forget_terminal(terminal_slot);
     link_.close();
     link_fd = STDOUT_FILENO;
+    shared_flags = -1;
     drawing_.reset();
 }
 

@@ -34,6 +34,7 @@ private:
     TerminalGraphics in_use_ = TerminalGraphics::Blocks;
     bool multiplexer_ = false;
     bool open_ = false;
+    bool hung_up_ = false;           // the terminal is gone: reading it gives an end or an error
     bool awaiting_answers_ = false;  // the start-up query is out and its last answer not yet in
     std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out
     TerminalAnswers answers_;

@@ -32,15 +32,7 @@ std::string sgr(const Cell& c) {
 // no longer reads (a stalled link) must not keep the program from ending. Returns whether all went.
 bool write_to_terminal(std::FILE* out, const std::string& bytes, int ms) {
     std::fflush(out);
-    const int fd = open_terminal_of(::fileno(out));
-    if (fd < 0) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fflush(out);
-        return true;
-    }
-    const bool all = write_within(fd, bytes.data(), bytes.size(), ms);
-    ::close(fd);
-    return all;
+    return write_to_terminal_within(::fileno(out), bytes.data(), bytes.size(), ms);
 }
 
 }  // namespace

@@ -329,6 +329,7 @@ void WindowOutput::close(const Picture&) {
     // as the failed connection left it.
     if (!x11::connection_lost()) {
         SDL_StopTextInput();
+        x11::never_wait_for_unmap(impl_->window);
         if (impl_->window) SDL_DestroyWindow(impl_->window);
         x11::unwatch();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

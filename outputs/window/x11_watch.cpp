@@ -5,7 +5,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace outputs::x11 {
@@ -61,11 +69,44 @@ bool window_manager_runs(Display* display) {
 std::string server_answers() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return "DISPLAY is not set";
-    // Opening the display is how Xlib itself would find out; XOpenDisplay fails quietly.
-    Display* display = XOpenDisplay(name);
-    if (!display) return std::string("no X server answers at DISPLAY=") + name;
-    XCloseDisplay(display);
-    return {};
+    const std::string none = std::string("no X server answers at DISPLAY=") + name;
+    // Opening the display is how Xlib itself would find out, but a server that takes the
+    // connection and never answers (a stale SSH forwarding) holds XOpenDisplay for ever: it is
+    // tried in a child process, given answer_ms to say. Xlib has no bound of its own.
+    int ends[2] = {-1, -1};
+    const pid_t child = ::pipe2(ends, O_CLOEXEC) == 0 ? ::fork() : -1;
+    if (child < 0) {
+        if (ends[0] >= 0) ::close(ends[0]), ::close(ends[1]);
+        Display* display = XOpenDisplay(name);  // no process to spare: asked here, unbounded
+        if (!display) return none;
+        XCloseDisplay(display);
+        return {};
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        const char answer = XOpenDisplay(name) ? 'y' : 'n';
+        [[maybe_unused]] const auto n = ::write(ends[1], &answer, 1);
+        ::_exit(0);  // the connection ends with the process
+    }
+    ::close(ends[1]);
+    char answer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd in{ends[0], POLLIN, 0};
+        const int ready = ::poll(&in, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready > 0) {
+            if (::read(ends[0], &answer, 1) != 1) answer = 'n';  // ended without a word: a crash in Xlib
+            break;
+        }
+        if ((ready < 0 && errno != EINTR) || left.count() <= 0) break;
+    }
+    if (!answer) ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(ends[0]);
+    if (!answer) return std::string("the X server at DISPLAY=") + name + " did not answer within " + std::to_string(answer_ms) + " ms";
+    return answer == 'y' ? std::string() : none;
 }
 
 void watch(SDL_Window* window) {
@@ -78,6 +119,18 @@ void watch(SDL_Window* window) {
     watched.previous_io_error = XSetIOErrorHandler(on_io_error);
     XSetIOErrorExitHandler(watched.display, on_io_error_exit, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void never_wait_for_unmap(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11_window(window, info)) return;
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.send_event = True;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
 }
 
 bool window_lost() { return watched.window_lost; }

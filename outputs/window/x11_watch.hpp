@@ -8,8 +8,9 @@ union SDL_Event;
 
 namespace outputs::x11 {
 
-// Whether an X server answers at $DISPLAY (a stale forwarding over SSH does not). Empty when it
-// does, else why not.
+// Whether an X server answers at $DISPLAY within answer_ms (a stale forwarding over SSH, which
+// takes the connection and never answers, does not). Empty when it does, else why not.
+inline constexpr int answer_ms = 300;
 std::string server_answers();
 
 // Once the window is open on X11: another client destroying the window, and the connection to the
@@ -21,6 +22,12 @@ bool window_lost();
 bool connection_lost();
 // Whether an event SDL passes on untranslated says the window was destroyed.
 bool destroys_window(const SDL_Event& event);
+// SDL hides a window before it destroys it, and waits for the server to say that the window is
+// unmapped; for a window that another client destroyed first, that word never comes (SDL then
+// reads the state of a window that is gone). This puts the word at the head of the queue, so that
+// closing the window never waits on the server or the window manager; for just before
+// SDL_DestroyWindow.
+void never_wait_for_unmap(SDL_Window* window);
 // Takes every error still on its way from the server while the handlers are this file's, then
 // hands the handlers back; for just before the window is destroyed and the display closed.
 void unwatch();

@@ -1,0 +1,239 @@
+#include "process/process.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace process {
+namespace {
+
+// Fixed storage, so that a handler only reads it. A slot counts once `used` is set, after the rest.
+constexpr int max_terminals = 2, max_temporaries = 8;
+struct TerminalSlot {
+    TerminalHooks hooks{};
+    volatile sig_atomic_t used = 0;
+};
+struct TemporarySlot {
+    char name[PATH_MAX]{};
+    int directory = AT_FDCWD;
+    volatile sig_atomic_t used = 0;
+};
+TerminalSlot terminals[max_terminals];
+TemporarySlot temporaries[max_temporaries];
+
+pid_t owner = 0;                       // the process whose clean-ups these are
+void (*volatile end_request)() = nullptr;
+volatile sig_atomic_t end_asked = 0;   // an end signal has asked the advert to end
+volatile sig_atomic_t resized = 0;
+
+const int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program, SIGKILL aside, besides the ending signals.
+const int fatal_signals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2,
+                             SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS,
+                             SIGSTKFLT};
+
+bool is_end_signal(int signal) {
+    for (int s : end_signals)
+        if (s == signal) return true;
+    return false;
+}
+
+void let_the_terminal_go() {
+    for (int i = max_terminals - 1; i >= 0; --i)
+        if (terminals[i].used && terminals[i].hooks.let_go) terminals[i].hooks.let_go();
+}
+
+void take_the_terminal_again() {
+    for (auto& t : terminals)
+        if (t.used && t.hooks.take_again) t.hooks.take_again();
+}
+
+// Ends the program as `signal` would, after the clean-ups: its default action, delivered as
+// soon as it is unblocked (a handler runs with its own signal blocked; a fault would come again).
+void end_as(int signal) {
+    clean_up();
+    struct sigaction fallback {};
+    sigemptyset(&fallback.sa_mask);
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signal);  // not reached: the default action of every signal here ends the program
+}
+
+// A stop from the keyboard or another process: the terminal goes back to the shell until the
+// program continues, then is taken again.
+void stop_for_a_while() {
+    if (getpid() == owner) let_the_terminal_go();
+    struct sigaction stop {}, mine {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &stop, &mine);
+    raise(SIGTSTP);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (getpid() == owner) take_the_terminal_again();
+    resized = 1;  // lay out and draw everything again
+}
+
+extern "C" void on_signal(int signal, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    if (signal == SIGWINCH) {
+        resized = 1;
+    } else if (signal == SIGTSTP) {
+        stop_for_a_while();
+    } else if (signal == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) {
+        // The file size limit: the write that crossed it fails, and its writer says so.
+    } else if (is_end_signal(signal) && end_request && !end_asked) {
+        end_asked = 1;
+        end_request();
+    } else {
+        end_as(signal);
+    }
+    errno = saved_errno;
+}
+
+// A stack of its own for the handler, so that a crash from a stack overflow still cleans up.
+void give_the_handler_a_stack() {
+    static char stack[1 << 16];
+    stack_t s{};
+    s.ss_sp = stack;
+    s.ss_size = sizeof stack;
+    sigaltstack(&s, nullptr);
+}
+
+void catch_signal(int signal, int flags) {
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    if (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO)) return;  // ignored by whoever started us
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);  // one clean-up at a time
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | flags;
+    sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void on_terminate() { end_for(std::current_exception()); }
+
+}  // namespace
+
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open gives the lowest free descriptor: this one.
+        [[maybe_unused]] const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+void install_signals() {
+    owner = getpid();
+    give_the_handler_a_stack();
+    // No SA_RESTART for the endings, so that a wait for a key is cut short too.
+    for (int s : end_signals) catch_signal(s, 0);
+    for (int s : fatal_signals) catch_signal(s, 0);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, 0);
+    catch_signal(SIGTSTP, SA_RESTART);
+    catch_signal(SIGWINCH, SA_RESTART);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::set_terminate(on_terminate);
+}
+
+void on_end_signals(void (*request)()) {
+    end_asked = 0;
+    end_request = request;
+}
+
+int remember_terminal(TerminalHooks hooks) {
+    for (int i = 0; i < max_terminals; ++i) {
+        if (terminals[i].used) continue;
+        terminals[i].hooks = hooks;
+        terminals[i].used = 1;
+        return i;
+    }
+    return -1;
+}
+
+void forget_terminal(int& slot) {
+    if (slot >= 0 && slot < max_terminals) terminals[slot].used = 0;
+    slot = -1;
+}
+
+int remember_temporary(const std::string& name, int directory) {
+    if (name.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < max_temporaries; ++i) {
+        if (temporaries[i].used) continue;
+        std::memcpy(temporaries[i].name, name.c_str(), name.size() + 1);
+        temporaries[i].directory = directory;
+        temporaries[i].used = 1;
+        return i;
+    }
+    return -1;
+}
+
+void forget_temporary(int& slot) {
+    if (slot >= 0 && slot < max_temporaries) temporaries[slot].used = 0;
+    slot = -1;
+}
+
+bool take_resized() {
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
+
+void clean_up() {
+    if (getpid() != owner) return;
+    let_the_terminal_go();
+    for (auto& t : temporaries) {
+        if (!t.used) continue;
+        ::unlinkat(t.directory, t.name, 0);
+        t.used = 0;
+    }
+}
+
+std::string why_it_ended(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::resource_unavailable_try_again) return std::string("cannot start a thread: ") + e.what();
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "ended by an unknown error";
+}
+
+void end_for(const std::exception_ptr& error) {
+    // Two threads may run out of memory at once: the first says so and ends the program, the
+    // others wait for it.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set()) {
+        for (;;) ::pause();
+    }
+    const std::string why = error ? why_it_ended(error) : "ended by an internal error";
+    std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
+    if (!error) end_as(SIGABRT);
+    clean_up();
+    _exit(1);
+}
+
+}  // namespace process

@@ -1,0 +1,71 @@
+#pragma once
+// The process as a whole: its standard descriptors, its signals and what must happen however it
+// ends. There is one handler for every signal whose default action ends a program (SIGKILL and
+// SIGSTOP cannot be caught) and for the crashes; whatever must be undone before the program ends
+// (the terminal's mode, a recording's temporary file) is registered here, and the handler does it,
+// in the order: the terminal first, then the files. Then:
+//
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT, once the advert runs (on_end_signals), ask it to end as a
+//   key does; a second one before it has ended ends the program at once, as below. Before the
+//   advert runs (the display check, opening the files) they end the program as below.
+// - Every other one ends the program as the signal would: the default action, the same status.
+// - SIGXFSZ that the file size limit sends is no end: the write fails (EFBIG) and the file's
+//   writer reports it. Sent by another process it ends the program as above.
+// - SIGTSTP lets the terminal go, stops, and takes it again when continued; SIGWINCH is noted.
+// - SIGPIPE is ignored: a reader that goes away early must not cost the recording, it only means
+//   that standard output takes no more text.
+// - A signal ignored when the program starts (nohup's SIGHUP) stays ignored.
+//
+// An exception that nothing catches (out of memory, no more threads, on any thread) ends the
+// program with one line on standard error and status 1 after the same clean-ups.
+#include <fcntl.h>
+
+#include <exception>
+#include <string>
+
+namespace process {
+
+// Descriptors 0, 1 and 2 that are closed when the program starts are opened on /dev/null, so
+// that no file the program opens takes their place (a recording written where the exit screen
+// goes). Call it first thing.
+void open_standard_descriptors();
+
+// Installs the handlers described above, once, as early as possible.
+void install_signals();
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT call `request`, which must be safe in a signal
+// handler (the machine's end request); nullptr: they end the program as the other signals do.
+void on_end_signals(void (*request)());
+
+// What lets the terminal go before the program ends or stops, and takes it again after a stop.
+// Both must be safe in a signal handler. Returns a slot for forget_terminal, or -1 when full.
+struct TerminalHooks {
+    void (*let_go)();
+    void (*take_again)();
+};
+int remember_terminal(TerminalHooks hooks);
+void forget_terminal(int& slot);
+
+// A temporary file that an ending removes: `name`, relative to the directory open as
+// `directory` (AT_FDCWD: the working directory, or `name` is absolute). Returns a slot for
+// forget_temporary, or -1 when the list is full or the name too long.
+int remember_temporary(const std::string& name, int directory = AT_FDCWD);
+void forget_temporary(int& slot);
+
+// Whether the terminal was resized, or taken again after a stop, since the last call.
+bool take_resized();
+
+// Runs the clean-ups now: the terminal let go, the temporary files removed. Safe in a signal
+// handler; only the process that registered them runs them (a child started to try something
+// leaves them alone).
+void clean_up();
+
+// The one line that says why the program ends for an exception nothing else caught: "out of
+// memory", "cannot start a thread: ...", the error's own words.
+std::string why_it_ended(const std::exception_ptr& error);
+
+// Ends the program for `error`, an exception nothing else caught (on any thread): that one line
+// on standard error, the clean-ups, status 1. Without an error, as SIGABRT would.
+[[noreturn]] void end_for(const std::exception_ptr& error);
+
+}  // namespace process

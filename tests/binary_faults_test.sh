@@ -1,0 +1,115 @@
+#!/bin/bash
+# The real binary under faults from outside. A file size limit (ulimit -f), too little memory
+# (ulimit -v) or too few threads (ulimit -u): one line that names the cause, status 1, never an
+# abort, and no file left behind, temporary or partial. A display whose server takes the
+# connection and never answers (a stale SSH forwarding): counts as none within a moment, with
+# --display window and --display auto alike.
+set -u
+bin=$1
+source "$(dirname "$0")/lib.sh"
+require python3
+fake="$(dirname "$0")/../tools/fake-terminal.py"
+dir=$(mktemp -d)
+chmod 755 "$dir"
+listener=""
+trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"' EXIT
+
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
+# one_line_status_1 NAME CAUSE: the last run said one line naming CAUSE and ended with status 1,
+# leaving nothing in $dir/rec.
+one_line_status_1() {
+    check "$1: status 1" test "$status" -eq 1
+    check "$1: one line on standard error" test "$(wc -l <"$dir/err")" -eq 1
+    check "$1: it names the cause" grep -q "$2" "$dir/err"
+    check "$1: no file left, temporary or partial" test -z "$(ls -A "$dir/rec")"
+    cat "$dir/err"
+}
+fresh() { rm -rf "$dir/rec"; mkdir -m 777 "$dir/rec"; }
+
+# The file size limit: the write that crosses it fails (SIGXFSZ ends nothing), the recording is
+# given up at the end. 100 blocks: 102,400 bytes.
+for name in a.gif a.mp4 a.webm; do
+    fresh
+    (ulimit -f 100; exec timeout 60 "$bin" --display none --fps 0 --frames 3000 --record "$dir/rec/$name" >/dev/null 2>"$dir/err" </dev/null)
+    status=$?
+    cause="File too large"
+    [ "$name" = a.gif ] || cause="cannot write $dir/rec/$name"
+    one_line_status_1 "ulimit -f, $name" "$cause"
+done
+
+# Too little memory, and too few threads. AddressSanitizer reserves more address space than any
+# such limit allows, and a limit on threads does not hold for root: those cases run as nobody.
+if [ -n "${ASAN_OPTIONS+set}" ] || ldd "$bin" | grep -q libasan; then
+    echo "skipped: ulimit -v under AddressSanitizer"
+else
+    # The smallest limit (in steps of 25 MB) at which the program loads, which is too little for
+    # a GIF at scale 16 (5120x3840).
+    for limit in $(seq 100000 25000 600000); do
+        fresh
+        (ulimit -v "$limit"; exec timeout 60 "$bin" --display none --fps 0 --frames 30 --record "$dir/rec/a.gif" --record-scale 16 >/dev/null 2>"$dir/err" </dev/null)
+        status=$?
+        grep -q "error while loading shared libraries" "$dir/err" || break
+    done
+    echo "ulimit -v $limit"
+    one_line_status_1 "ulimit -v" "^starlit-advert: out of memory$"
+fi
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    mkdir -m 777 "$dir/nobody"
+    for name in a.gif a.mp4; do
+        fresh
+        rm -f "$dir/nobody/err"
+        # (LeakSanitizer needs a thread of its own to look for leaks at the end.)
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
+            'ulimit -u 1; exec "$0" --display none --fps 0 --frames 300 --record "$1" >/dev/null 2>"$2" </dev/null' \
+            "$bin" "$dir/rec/$name" "$dir/nobody/err"
+        status=$?
+        cp "$dir/nobody/err" "$dir/err"
+        cause="cannot start a thread"
+        [ "$name" = a.gif ] || cause="cannot open the encoder"
+        one_line_status_1 "ulimit -u 1, $name" "$cause"
+    done
+else
+    echo "skipped: ulimit -u (needs root, to run as nobody)"
+fi
+
+# A server that takes the connection and never answers, on a local socket (DISPLAY=:N, the
+# abstract socket Xlib tries first) and over TCP (DISPLAY=127.0.0.1:N, port 6000 + N).
+python3 -c '
+import os, socket, sys, time
+for n in range(700, 800):
+    try:
+        local = socket.socket(socket.AF_UNIX)
+        local.bind("\0/tmp/.X11-unix/X%d" % n)
+        tcp = socket.socket()
+        tcp.bind(("127.0.0.1", 6000 + n))
+        break
+    except OSError:
+        continue
+local.listen(8); tcp.listen(8)
+print(n, flush=True)
+held = []
+end = time.monotonic() + 240  # a bound of its own, in case nobody stops it
+while time.monotonic() < end:
+    import select
+    r, _, _ = select.select([local, tcp], [], [], 1)
+    held += [s.accept()[0] for s in r]  # taken, and never answered
+' >"$dir/display" &
+listener=$!
+eventually test -s "$dir/display"
+n=$(cat "$dir/display")
+for display in ":$n" "127.0.0.1:$n"; do
+    start=$(date +%s.%N)
+    DISPLAY=$display timeout 30 "$bin" --display window --frames 10 >/dev/null 2>"$dir/err" </dev/null
+    status=$?
+    took=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(date +%s.%N)")
+    echo "DISPLAY=$display, --display window: status $status after $took s"
+    check "DISPLAY=$display never answers, --display window: status 1" test "$status" -eq 1
+    check "DISPLAY=$display never answers, --display window: ended within 2 s" below "$took" 2
+    check "DISPLAY=$display never answers, --display window: says so" grep -q "did not answer within 300 ms" "$dir/err"
+    r=$(DISPLAY=$display timeout 30 python3 "$fake" --key-after 1.5 -- "$bin" --display auto)
+    echo "DISPLAY=$display, --display auto: $r"
+    check "DISPLAY=$display never answers, --display auto: the terminal, ended by the key" test "$(field status "$r")" = 0
+    check "DISPLAY=$display never answers, --display auto: drawn in the terminal" test "$(field bytes "$r")" -gt 10000
+done
+finish

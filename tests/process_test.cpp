@@ -1,0 +1,155 @@
+// The process's one signal handler: for each signal, in a child of its own, what the handler did
+// (the terminal let go, taken again, the end asked for), whether the temporary file is left, and
+// how the child ended.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "process/process.hpp"
+
+namespace {
+
+int marks = -1;  // a pipe's writing end: what the handler did, in order
+void mark(char c) { [[maybe_unused]] auto n = ::write(marks, &c, 1); }
+void let_go() { mark('r'); }
+void take_again() { mark('t'); }
+void end_requested() { mark('e'); }
+
+enum class Send { Raise, Twice, FromParent, SizeLimit, Throw };
+
+struct Case {
+    const char* name;
+    int signal;
+    Send send;
+    bool advert_runs;     // on_end_signals was called
+    bool ignored_before;  // ignored by whoever started the program
+    const char* marks;    // what the handler did
+    int status;           // the exit status, or -n: ended by signal n
+    bool file_left;
+};
+
+struct Ended {
+    std::string marks;
+    int status;
+    bool file_left;
+};
+
+Ended run(const Case& c, const std::string& dir) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const std::string file = dir + "/.a.gif.XXXXXX";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        ::close(ready[0]);
+        marks = ends[1];
+        if (c.ignored_before) std::signal(c.signal, SIG_IGN);
+        process::install_signals();
+        int terminal = process::remember_terminal({let_go, take_again});
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+        int temporary = process::remember_temporary(file);
+        if (c.advert_runs) process::on_end_signals(end_requested);
+        [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
+        switch (c.send) {
+            case Send::Raise: std::raise(c.signal); break;
+            case Send::Twice: std::raise(c.signal), std::raise(c.signal); break;
+            case Send::FromParent: ::pause(); break;
+            case Send::SizeLimit: {
+                const rlimit one{1, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &one);
+                if (::write(fd, "ab", 2) == 1 && ::write(fd, "c", 1) < 0 && errno == EFBIG) mark('f');
+                break;
+            }
+            case Send::Throw: std::thread([] { throw std::bad_alloc(); }).join(); break;
+        }
+        process::forget_terminal(terminal);
+        process::forget_temporary(temporary);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    ::close(ready[1]);
+    char x;
+    EXPECT_EQ(::read(ready[0], &x, 1), 1);
+    ::close(ready[0]);
+    if (c.send == Send::FromParent) {
+        ::usleep(20000);
+        ::kill(child, c.signal);
+    }
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        // Stopped: the shell's turn. Continued, it takes the terminal again and runs on.
+        ::kill(child, SIGCONT);
+        ::waitpid(child, &status, 0);
+    }
+    char got[8] = {};
+    [[maybe_unused]] auto n = ::read(ends[0], got, sizeof got - 1);
+    ::close(ends[0]);
+    const bool left = ::access(file.c_str(), F_OK) == 0;
+    ::unlink(file.c_str());
+    return {got, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), left};
+}
+
+}  // namespace
+
+TEST(ProcessSignals, EachEndsAsItShouldAfterTheCleanUps) {
+    const Case cases[] = {
+        // The ending signals, once the advert runs: it is asked to end, nothing is undone yet.
+        {"SIGTERM", SIGTERM, Send::Raise, true, false, "e", 0, true},
+        {"SIGINT", SIGINT, Send::Raise, true, false, "e", 0, true},
+        {"SIGHUP", SIGHUP, Send::Raise, true, false, "e", 0, true},
+        {"SIGQUIT", SIGQUIT, Send::Raise, true, false, "e", 0, true},
+        // A second one ends the program at once; before the advert runs, so does the first.
+        {"SIGTERM twice", SIGTERM, Send::Twice, true, false, "er", -SIGTERM, false},
+        {"SIGINT before the advert runs", SIGINT, Send::Raise, false, false, "r", -SIGINT, false},
+        // Every other signal that ends a program, and the crashes.
+        {"SIGUSR1", SIGUSR1, Send::Raise, true, false, "r", -SIGUSR1, false},
+        {"SIGUSR2", SIGUSR2, Send::Raise, true, false, "r", -SIGUSR2, false},
+        {"SIGALRM", SIGALRM, Send::Raise, true, false, "r", -SIGALRM, false},
+        {"SIGXCPU", SIGXCPU, Send::Raise, true, false, "r", -SIGXCPU, false},
+        {"SIGVTALRM", SIGVTALRM, Send::Raise, true, false, "r", -SIGVTALRM, false},
+        {"SIGPROF", SIGPROF, Send::Raise, true, false, "r", -SIGPROF, false},
+        {"SIGSYS", SIGSYS, Send::Raise, true, false, "r", -SIGSYS, false},
+        {"SIGTRAP", SIGTRAP, Send::Raise, true, false, "r", -SIGTRAP, false},
+        {"SIGIO", SIGIO, Send::Raise, true, false, "r", -SIGIO, false},
+        {"SIGRTMIN+2", SIGRTMIN + 2, Send::Raise, true, false, "r", -(SIGRTMIN + 2), false},
+        {"SIGSEGV", SIGSEGV, Send::Raise, true, false, "r", -SIGSEGV, false},
+        {"SIGABRT", SIGABRT, Send::Raise, true, false, "r", -SIGABRT, false},
+        {"SIGBUS", SIGBUS, Send::Raise, true, false, "r", -SIGBUS, false},
+        {"SIGFPE", SIGFPE, Send::Raise, true, false, "r", -SIGFPE, false},
+        {"SIGILL", SIGILL, Send::Raise, true, false, "r", -SIGILL, false},
+        // SIGXFSZ: from another process it ends the program; from the file size limit the write
+        // fails instead, for its writer to report.
+        {"SIGXFSZ sent", SIGXFSZ, Send::FromParent, true, false, "r", -SIGXFSZ, false},
+        {"SIGXFSZ raised", SIGXFSZ, Send::Raise, true, false, "r", -SIGXFSZ, false},
+        {"the file size limit", SIGXFSZ, Send::SizeLimit, true, false, "f", 0, true},
+        // Ignored when the program starts: stays ignored. SIGPIPE is ignored always.
+        {"SIGHUP under nohup", SIGHUP, Send::Raise, true, true, "", 0, true},
+        {"SIGPIPE", SIGPIPE, Send::Raise, true, false, "", 0, true},
+        // A suspend lets the terminal go and takes it again once continued.
+        {"SIGTSTP", SIGTSTP, Send::FromParent, true, false, "rt", 0, true},
+        // An exception that nothing catches, on another thread: status 1 after the clean-ups.
+        {"bad_alloc on a thread", 0, Send::Throw, true, false, "r", 1, false},
+    };
+    char dir[] = "/tmp/starlit-process-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const Case& c : cases) {
+        const Ended e = run(c, dir);
+        EXPECT_EQ(e.marks, c.marks) << c.name;
+        EXPECT_EQ(e.status, c.status) << c.name;
+        EXPECT_EQ(e.file_left, c.file_left) << c.name;
+    }
+    ::rmdir(dir);
+}
