@@ -22,24 +22,21 @@ public:
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
+    bool input_waiting() override;
 
 private:
     std::string take_terminal();
     void ask_terminal();
     void lay_out();
-    void take_input(int timeout_ms);
-    int read_byte(int timeout_ms);
 
     TerminalGraphics wanted_;
     TerminalGraphics in_use_ = TerminalGraphics::Blocks;
     bool multiplexer_ = false;
     bool open_ = false;
-    bool awaiting_answers_ = false;  // the start-up query is out and its last answer not yet in
     std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out
-    TerminalAnswers answers_;
+    TerminalInput input_;  // answers and typed bytes from standard input
     TerminalLink link_;
     std::unique_ptr<Drawing> drawing_;
-    std::deque<unsigned char> typed_;  // bytes read that are no answer, not yet decoded
     std::chrono::steady_clock::time_point last_picture_{};
 };
 
