@@ -34,7 +34,7 @@ struct Run {
 inline constexpr long long frame_ms = 14;  // 70 frames a second
 
 // Runs the input through the answers' wait (the query goes out at 0) and then frames until every
-// byte has arrived and a second has passed.
+// byte has arrived, a second has passed and every key is decoded.
 inline Run run(const std::vector<Piece>& pieces, bool query = true, int answer_wait_ms = 300) {
     std::vector<std::pair<long long, unsigned char>> bytes;
     long long t = 0;
@@ -61,7 +61,7 @@ inline Run run(const std::vector<Piece>& pieces, bool query = true, int answer_w
     }
     r.first_frame_ms = now;
     const long long end = t + 1000;
-    while (now < end) {
+    while (now < end || !input.idle()) {
         // The pacer sleeps until the next frame, or until input arrives.
         const long long next = now + frame_ms;
         now = at < bytes.size() ? std::min(next, std::max(now, bytes[at].first)) : next;

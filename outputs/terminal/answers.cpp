@@ -5,55 +5,57 @@
 
 namespace outputs {
 
-void AnswerScanner::hold(unsigned char byte) {
+void AnswerScanner::hold(unsigned char byte, long long time) {
     if (held_.size() < max_answer) {
         held_ += static_cast<char>(byte);
+        held_times_.push_back(time);
     } else {
         overlong_ = true;
     }
 }
 
-void AnswerScanner::release(std::string& typed) {
+void AnswerScanner::release(Typed& typed) {
     // An overlong run is no key sequence either: it is dropped whole.
-    if (!overlong_) typed += held_;
+    for (std::size_t i = 0; !overlong_ && i < held_.size(); ++i) typed.add(held_[i], held_times_[i]);
     held_.clear();
+    held_times_.clear();
     overlong_ = false;
     state_ = State::Idle;
 }
 
-void AnswerScanner::feed(unsigned char byte, std::string& typed) {
+void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
     switch (state_) {
         case State::Idle:
             if (byte == 0x1b) {
-                hold(byte), state_ = State::Escape;
+                hold(byte, time), state_ = State::Escape;
             } else {
-                typed += static_cast<char>(byte);
+                typed.add(static_cast<char>(byte), time);
             }
             return;
         case State::Escape:
-            if (byte == '_') return hold(byte), void(state_ = State::Apc);
-            if (byte == '[') return hold(byte), void(state_ = State::Csi);
+            if (byte == '_') return hold(byte, time), void(state_ = State::Apc);
+            if (byte == '[') return hold(byte, time), void(state_ = State::Csi);
             break;
         case State::Apc:
-            if (byte == 'G') return hold(byte), void(state_ = State::Kitty);
+            if (byte == 'G') return hold(byte, time), void(state_ = State::Kitty);
             break;
         case State::Csi:
             if (byte == '?') {
                 parameter_ = -1, has_4_ = false;
-                return hold(byte), void(state_ = State::Attributes);
+                return hold(byte, time), void(state_ = State::Attributes);
             }
             break;
         case State::Kitty:
             // ESC _ G i=31 ; OK ESC \ (or an error text): everything up to the string terminator.
-            hold(byte);
+            hold(byte, time);
             if (byte == 0x1b) state_ = State::KittyEscape;
             return;
         case State::KittyEscape:
-            hold(byte);
+            hold(byte, time);
             if (byte == '\\') {
                 const std::string body = overlong_ ? std::string() : held_.substr(3, held_.size() - 5);
                 if (body.find("i=31") != std::string::npos && body.find(";OK") != std::string::npos) answers_.kitty = true;
-                held_.clear(), overlong_ = false, state_ = State::Idle;
+                held_.clear(), held_times_.clear(), overlong_ = false, state_ = State::Idle;
             } else if (byte != 0x1b) {
                 state_ = State::Kitty;
             }
@@ -62,15 +64,15 @@ void AnswerScanner::feed(unsigned char byte, std::string& typed) {
             // ESC [ ? n ; n ... c
             if (byte >= '0' && byte <= '9') {
                 parameter_ = parameter_ < 0 ? byte - '0' : std::min(parameter_ * 10 + (byte - '0'), 1000000L);
-                return hold(byte);
+                return hold(byte, time);
             }
             if (byte == ';' || byte == 'c') {
                 has_4_ = has_4_ || parameter_ == 4;
                 parameter_ = -1;
-                if (byte == ';') return hold(byte);
+                if (byte == ';') return hold(byte, time);
                 answers_.sixel = answers_.sixel || (has_4_ && !overlong_);
                 answers_.answered = true;
-                held_.clear(), overlong_ = false, state_ = State::Idle;
+                held_.clear(), held_times_.clear(), overlong_ = false, state_ = State::Idle;
                 return;
             }
             break;
@@ -78,54 +80,53 @@ void AnswerScanner::feed(unsigned char byte, std::string& typed) {
     // No answer after all: what was held goes on as typed, and this byte is looked at afresh
     // (it may begin an answer itself).
     release(typed);
-    feed(byte, typed);
+    feed(byte, time, typed);
 }
 
-void AnswerScanner::give_up(std::string& typed) {
+void AnswerScanner::give_up(Typed& typed) {
     // ESC, ESC _ or ESC [ alone: the Esc key, or Alt with _ or [.
     if (state_ == State::Escape || state_ == State::Apc || state_ == State::Csi) {
         release(typed);
         return;
     }
     held_.clear();
+    held_times_.clear();
     overlong_ = false;
     state_ = State::Idle;
 }
 
 TerminalAnswers parse_terminal_answers(const std::string& bytes) {
     AnswerScanner scanner;
-    std::string typed;
-    for (char c : bytes) scanner.feed(static_cast<unsigned char>(c), typed);
+    Typed typed;
+    for (char c : bytes) scanner.feed(static_cast<unsigned char>(c), 0, typed);
     TerminalAnswers a = scanner.answers();
-    a.typed = std::move(typed);
+    a.typed = std::move(typed.bytes);
     a.pending = scanner.held();
     return a;
 }
 
 void TerminalInput::accept(unsigned char byte) {
+    give_up_after_gap();  // what was held before a pause is no part of this byte's answer
     last_byte_ = now_();
-    quiet_ = false;
-    if (typed_at_ == typed_.size()) typed_.clear(), typed_at_ = 0;
+    if (typed_at_ == typed_.bytes.size()) typed_.clear(), typed_at_ = 0;
     if (!awaiting_) {
-        typed_ += static_cast<char>(byte);
+        typed_.add(static_cast<char>(byte), last_byte_);
         return;
     }
-    scanner_.feed(byte, typed_);
+    scanner_.feed(byte, last_byte_, typed_);
     if (scanner_.answers().answered) awaiting_ = false;
 }
 
 void TerminalInput::give_up_after_gap() {
     if (!scanner_.holding() || now_() - last_byte_ < sequence_timeout_ms) return;
-    if (typed_at_ == typed_.size()) typed_.clear(), typed_at_ = 0;
+    if (typed_at_ == typed_.bytes.size()) typed_.clear(), typed_at_ = 0;
     scanner_.give_up(typed_);
-    quiet_ = true;
 }
 
 void TerminalInput::take(int timeout_ms) {
     const int first = source_(timeout_ms);
     if (first < 0) {
         give_up_after_gap();
-        if (timeout_ms >= sequence_timeout_ms) quiet_ = true;
         return;
     }
     accept(static_cast<unsigned char>(first));
@@ -148,10 +149,30 @@ void TerminalInput::wait_for_answers(int ms) {
 }
 
 int TerminalInput::read_byte(int timeout_ms) {
-    // After a pause the rest of a sequence is not coming: no second wait for it.
-    if (typed_at_ == typed_.size()) take(quiet_ ? 0 : timeout_ms);
-    if (typed_at_ == typed_.size()) return -1;
-    return static_cast<unsigned char>(typed_[typed_at_++]);
+    if (!has_typed()) give_up_after_gap();
+    if (!has_typed()) {
+        if (timeout_ms <= 0) {
+            take(0);
+        } else {
+            // The rest of a sequence may take `timeout_ms` from the byte before it, not from now:
+            // a key decoded late waits no second time. Bytes held as a possible answer that came
+            // in time are waited for until they are known to be an answer or not.
+            while (!has_typed()) {
+                long long until = last_decoded_ + timeout_ms;
+                if (scanner_.holding() && scanner_.held_since() - last_decoded_ <= timeout_ms)
+                    until = std::max(until, last_byte_ + sequence_timeout_ms);
+                const long long left = until - now_();
+                if (left <= 0) break;
+                take(static_cast<int>(left));
+                if (!has_typed()) give_up_after_gap();
+            }
+        }
+    }
+    if (!has_typed()) return -1;
+    // A byte that came after a pause begins the next key.
+    if (timeout_ms > 0 && typed_.times[typed_at_] - last_decoded_ > timeout_ms) return -1;
+    last_decoded_ = typed_.times[typed_at_];
+    return static_cast<unsigned char>(typed_.bytes[typed_at_++]);
 }
 
 bool inside_multiplexer(const char* term, const char* tmux, const char* sty) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "outputs/terminal/cells.hpp"
 #include "outputs/terminal/drawing.hpp"
@@ -26,28 +27,40 @@ struct TerminalAnswers {
 // the terminal can do (beyond that its answers are in).
 inline constexpr std::size_t max_answer = 4096;
 
+// Bytes handed on as typed, each with the time it was read (in ms), so that the key decoder sees
+// the pauses between them however late it reads them.
+struct Typed {
+    std::string bytes;
+    std::vector<long long> times;
+    void add(char byte, long long time) { bytes += byte, times.push_back(time); }
+    void clear() { bytes.clear(), times.clear(); }
+};
+
 // Tells answers from keys one byte at a time, in constant time a byte: an answer (the kitty
 // graphics answer ESC _ G ... ESC \, the device attributes ESC [ ? ... c) is taken whole and
 // dropped, any other bytes are handed on as typed, whole too (ESC [ A stays a cursor key).
 class AnswerScanner {
 public:
-    // Takes one byte; bytes that turn out to be no answer are appended to `typed`, in order.
-    void feed(unsigned char byte, std::string& typed);
+    // Takes one byte, read at `time`; bytes that turn out to be no answer are appended to
+    // `typed`, in order.
+    void feed(unsigned char byte, long long time, Typed& typed);
     // Whether the bytes held may be the start of an answer still arriving.
     bool holding() const { return state_ != State::Idle; }
     const std::string& held() const { return held_; }
+    long long held_since() const { return held_times_.empty() ? 0 : held_times_.front(); }
     // No more bytes come for what is held: the Esc key, or Alt with a key, goes on as typed; the
     // beginning of an answer cut short is dropped.
-    void give_up(std::string& typed);
+    void give_up(Typed& typed);
     const TerminalAnswers& answers() const { return answers_; }
 
 private:
     enum class State { Idle, Escape, Apc, Kitty, KittyEscape, Csi, Attributes };
-    void hold(unsigned char byte);
-    void release(std::string& typed);
+    void hold(unsigned char byte, long long time);
+    void release(Typed& typed);
 
     State state_ = State::Idle;
     std::string held_;      // the answer's bytes so far, up to max_answer
+    std::vector<long long> held_times_;
     bool overlong_ = false;  // more than max_answer bytes: dropped whole, never handed on
     long parameter_ = -1;    // the device attributes' number being read (-1: none yet)
     bool has_4_ = false;     // one of the device attributes is 4: sixel
@@ -81,10 +94,12 @@ public:
     void take(int timeout_ms);
     static constexpr int hold_ms = 50;
 
-    // The next typed byte, reading (waiting up to `timeout_ms`) when none is kept; -1 when none.
-    // Right after a pause in which an answer was given up, nothing more is waited for.
+    // The next typed byte, reading when none is kept; -1 when none. With a `timeout_ms` (the rest
+    // of a key's sequence) it waits until that long after the byte before at most.
     int read_byte(int timeout_ms);
-    bool has_typed() const { return !typed_.empty(); }
+    bool has_typed() const { return typed_at_ < typed_.bytes.size(); }
+    // Nothing typed waits and nothing is held as a possible answer.
+    bool idle() const { return !has_typed() && !scanner_.holding(); }
 
 private:
     void accept(unsigned char byte);
@@ -94,10 +109,10 @@ private:
     Now now_;
     AnswerScanner scanner_;
     bool awaiting_ = false;
-    bool quiet_ = false;  // the last thing seen was a pause, not a byte
-    long long last_byte_ = 0;
-    std::string typed_;  // typed bytes not yet decoded, from typed_at_
+    long long last_byte_ = 0;  // when the last byte was read
+    Typed typed_;  // typed bytes not yet decoded, from typed_at_
     std::size_t typed_at_ = 0;
+    long long last_decoded_ = 0;  // when the byte the decoder took last was read
 };
 
 // Whether the program runs inside tmux or screen (from TERM, TMUX and STY): they take neither the
