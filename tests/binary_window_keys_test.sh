@@ -54,12 +54,13 @@ for row in "${cases[@]}"; do
     # The window may be gone before the key is up.
     xdotool "$verb" "$key" 2>/dev/null
     # xdotool types a key its map lacks through a scratch key code that it maps and unmaps, and
-    # now and then the server's event misses the mapping: then the key is pressed once more. (The
+    # now and then the server's event misses the mapping: then the key is pressed again. (The
     # layout's keys only: q is on the map, and a slow frame must not hide behind a second press.)
-    if [ -n "$layout" ] && ! ended_within 20; then
+    for _ in 1 2 3; do
+        [ -n "$layout" ] && ! ended_within 20 || break
         echo "note: $name: pressed again"
         xdotool "$verb" "$key" 2>/dev/null
-    fi
+    done
     # A frame at --fps 0.2 is 5 s: the advert is gone well before.
     check "$name: ends the advert at once" ended_within 20
     kill $advert 2>/dev/null
