@@ -97,8 +97,10 @@ TerminalOutput::~TerminalOutput() {
 bool TerminalOutput::input_waiting() {
     if (!open_) return false;
     if (input_.has_typed()) return true;
+    // Bytes to read; a hung-up terminal is no input (its end comes as SIGHUP) and must not keep
+    // the pacer from sleeping.
     pollfd in{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR));
+    return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) && !(in.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 std::string TerminalOutput::take_terminal() {
