@@ -251,11 +251,13 @@ bool AtomicFile::open_temporary(const struct stat* old) {
     int fd = -1;
     std::string hidden;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for `"." + ...`.
-        hidden = ".";
-        hidden.append(file_, 0, static_cast<std::size_t>(room));
-        hidden += '.';
-        hidden += random_letters();
+        // Made afresh piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for
+        // `"." + ...` and for assigning "." to a string that held a name.
+        std::string name(1, '.');
+        name.append(file_, 0, static_cast<std::size_t>(room));
+        name += '.';
+        name += random_letters();
+        hidden = std::move(name);
         fd = ::openat(directory_fd_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
