@@ -67,10 +67,6 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
     }
 }
 
-}  // namespace
-
-namespace {
-
 // One byte from standard input, waiting at most `timeout` ms: one at a time, so that keys typed
 // after the one that ends the advert stay for the shell.
 int read_standard_input(int timeout) {

@@ -3,7 +3,6 @@
 // Pixels through the kitty graphics protocol or sixel where the terminal shows them, braille or
 // half-block characters everywhere else; keys read one at a time from the terminal.
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
