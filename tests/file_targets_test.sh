@@ -165,6 +165,24 @@ if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
     check "a link to another user's planted link: refused" test $? -eq 2
     check "a link to another user's planted link: its file is kept" test "$(cat "$tmp/planted.victim")" = secret
 
+    # A planted link to a directory, on the way to the name: refused; the caller's own: followed.
+    for owner in "$other" root; do
+        sticky_dir "by-$owner" root
+        mkdir "$tmp/by-$owner.dir"
+        ln -s "$tmp/by-$owner.dir" "$tmp/by-$owner/d"
+        chown -h "$owner" "$tmp/by-$owner/d"
+        run --record "$tmp/by-$owner/d/advert.gif" >/dev/null 2>"$tmp/err"
+        status=$?
+        if [ "$owner" = root ]; then
+            check "a directory link of root in a sticky directory: followed" test "$status" -eq 0
+            check "a directory link of root in a sticky directory: the file written there" gif "$tmp/by-$owner.dir/advert.gif"
+        else
+            check "a directory link of $owner in a sticky directory: refused" test "$status" -eq 2
+            check "a directory link of $owner in a sticky directory: nothing written there" test -z "$(ls -A "$tmp/by-$owner.dir")"
+            check "a directory link of $owner in a sticky directory: says why" grep -q 'symbolic link of another user' "$tmp/err"
+        fi
+    done
+
     # mode before | mode after, for a file of another user replaced by root
     owner_cases=("0600|600" "4755|755" "2750|750" "1644|644" "6777|777")
     for row in "${owner_cases[@]}"; do

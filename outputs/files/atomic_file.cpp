@@ -10,11 +10,13 @@
 #include <cstring>
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "outputs/crash_signals.hpp"
 
@@ -112,6 +114,63 @@ bool may_follow(uid_t link_owner, const struct stat& dir) {
     return !shared || link_owner == ::geteuid() || link_owner == dir.st_uid;
 }
 
+// Opens the directory `path` with O_PATH one part at a time, so that each symbolic link on the
+// way is held to may_follow() whatever the kernel's own setting: -1 with errno set when it cannot,
+// with errno EPERM and `refused` the link's owner when a link is not followed.
+int open_directory(const std::string& path, uid_t& refused) {
+    std::deque<std::string> parts;
+    auto push_parts = [&parts](const std::string& p, bool front) {
+        std::vector<std::string> found;
+        for (std::size_t at = 0; at <= p.size();) {
+            const std::size_t slash = std::min(p.find('/', at), p.size());
+            if (slash > at) found.push_back(p.substr(at, slash - at));
+            at = slash + 1;
+        }
+        if (front) {
+            parts.insert(parts.begin(), found.begin(), found.end());
+        } else {
+            parts.insert(parts.end(), found.begin(), found.end());
+        }
+    };
+    int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    push_parts(path, false);
+    for (int links = 0; fd >= 0 && !parts.empty();) {
+        const std::string part = parts.front();
+        parts.pop_front();
+        if (part == ".") continue;
+        struct stat st {};
+        if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ::close(fd), -1;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat dir {};
+            if (::fstat(fd, &dir) != 0) return ::close(fd), -1;
+            if (!may_follow(st.st_uid, dir)) {
+                refused = st.st_uid;
+                ::close(fd);
+                errno = EPERM;
+                return -1;
+            }
+            std::string link(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(fd, part.c_str(), link.data(), link.size());
+            if (++links > 40 || n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+                ::close(fd);
+                errno = n < 0 ? errno : ELOOP;
+                return -1;
+            }
+            link.resize(static_cast<std::size_t>(n));
+            push_parts(link, true);
+            if (link[0] == '/') {
+                ::close(fd);
+                fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            }
+            continue;
+        }
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
 // Six letters for a temporary name, different in every try.
 std::string random_letters() {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
@@ -134,11 +193,18 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     struct stat st {};
     for (int links = 0;; ++links) {
         if (directory_fd_ >= 0) ::close(directory_fd_);
-        directory_fd_ = ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        uid_t refused = 0;
+        directory_fd_ = open_directory(directory_, refused);
         if (directory_fd_ < 0) {
-            error_ = errno == ENOENT || errno == ENOTDIR
-                         ? "cannot write " + printable(target_) + ": no directory " + printable(directory_)
-                         : cannot_write(target_, errno);
+            if (errno == EPERM) {
+                error_ = "will not write " + printable(target_) + ": a directory on the way to it is a symbolic link of "
+                         "another user (uid " + std::to_string(refused) + ") in a sticky directory that others can "
+                         "write; remove the link, or name another file";
+            } else {
+                error_ = errno == ENOENT || errno == ENOTDIR
+                             ? "cannot write " + printable(target_) + ": no directory " + printable(directory_)
+                             : cannot_write(target_, errno);
+            }
             return;
         }
         if (::fstatat(directory_fd_, file_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -11,10 +11,11 @@
 // device, a FIFO that nobody reads, a name too long for its file system or a directory that cannot
 // be written is refused.
 //
-// Everything happens relative to the target's directory, opened once: a symbolic link as the last
-// part of the name is followed only as the kernel's protected-symlinks rule would follow it (in a
-// sticky world-writable directory such as /tmp, only a link of the caller or of the directory's
-// owner), so a link another user planted never makes the program write where that user cannot.
+// Everything happens relative to the target's directory, opened once, a part of its name at a
+// time: a symbolic link anywhere in the name is followed only as the kernel's protected-symlinks
+// rule would follow it (in a sticky world-writable directory such as /tmp, only a link of the
+// caller or of the directory's owner), whatever the kernel's own setting, so a link another user
+// planted never makes the program write where that user cannot.
 //
 // A crash removes the temporary file (see outputs/crash_signals.hpp); only SIGKILL can leave one.
 #include <sys/stat.h>
