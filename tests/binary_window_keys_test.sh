@@ -1,9 +1,8 @@
 #!/bin/bash
-# Any key in the window: under an Xvfb of its own, the letters of a Russian keyboard layout (not
-# in code page 437; also with Alt) end the advert, and a key ends it at once even at the
-# slowest frame rates. (Characters that come as text input alone, an emoji from an input method,
-# are covered by the unit tests of the key texts: xdotool's own way of typing them swaps the key
-# map under SDL's feet.)
+# Any key in the window: under an Xvfb of its own, characters outside code page 437 (a Russian
+# letter, also with Alt, and the euro sign, which come to SDL as text input) end the advert, and a
+# key ends it at once even at the slowest frame rates. (The key texts of every SDL event, a Russian
+# layout's key events and an input method's emoji among them, are unit tests.)
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
@@ -25,23 +24,16 @@ ended_within() {
     return 1
 }
 
-# name | options | layout (none: the server's own; the layouts come last, they stay set) | xdotool
-# command and its arguments
+# name | options | whether xdotool types the key through a scratch key code | xdotool command
 cases=(
     "q at --fps 0.2|--fps 0.2||key q"
     "q at --fps 1e-9|--fps 1e-9||key q"
-    "zhe on a Russian layout|--fps 70|ru|key Cyrillic_zhe"
-    "Alt+zhe on a Russian layout|--fps 70|ru|key alt+Cyrillic_zhe"
-    "zhe on a Russian layout at --fps 1e-9|--fps 1e-9|ru|key Cyrillic_zhe"
+    "zhe|--fps 70|scratch|key Cyrillic_zhe"
+    "Alt+zhe|--fps 70|scratch|key alt+Cyrillic_zhe"
+    "euro|--fps 70|scratch|key EuroSign"
 )
 for row in "${cases[@]}"; do
-    IFS='|' read -r name options layout command <<<"$row"
-    if [ -n "$layout" ]; then
-        if ! command -v setxkbmap >/dev/null || ! setxkbmap -layout "$layout" 2>/dev/null; then
-            echo "skipped: $name (setxkbmap cannot set the $layout layout)"
-            continue
-        fi
-    fi
+    IFS='|' read -r name options scratch command <<<"$row"
     timeout 60 "$bin" --display window $options >"$tmp/out" 2>"$tmp/err" </dev/null &
     advert=$!
     window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
@@ -54,10 +46,10 @@ for row in "${cases[@]}"; do
     # The window may be gone before the key is up.
     xdotool "$verb" "$key" 2>/dev/null
     # xdotool types a key its map lacks through a scratch key code that it maps and unmaps, and
-    # now and then the server's event misses the mapping: then the key is pressed again. (The
-    # layout's keys only: q is on the map, and a slow frame must not hide behind a second press.)
-    for _ in 1 2 3; do
-        [ -n "$layout" ] && ! ended_within 20 || break
+    # now and then SDL reads the event after the mapping is gone: then the key is pressed again.
+    # (Those keys only: q is on the map, and a slow frame must not hide behind a second press.)
+    for _ in 1 2 3 4 5; do
+        [ -n "$scratch" ] && ! ended_within 20 || break
         echo "note: $name: pressed again"
         xdotool "$verb" "$key" 2>/dev/null
     done
