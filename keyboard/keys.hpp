@@ -28,7 +28,12 @@ inline std::string control_letter(char letter) {
     return character(static_cast<std::uint8_t>(lower - 'a' + 1));
 }
 
-// Taken from the buffer but giving no text: Ctrl+Break and keys the BIOS does not know.
+// Taken from the buffer but giving no text: Ctrl+Break.
 inline std::string none() { return {}; }
+
+// A key the BIOS keyboard had no code for (a character outside code page 437, Alt with a key that
+// has no Alt code, a key it did not have): code 0 and scan code 0. Still a key, which ends the
+// advert as every key does.
+inline std::string no_code() { return extended(0); }
 
 }  // namespace keyboard::keys

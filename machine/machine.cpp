@@ -121,7 +121,9 @@ bool outputs_open() { return machine().open; }
 void end_frame() {
     auto& m = machine();
     if (m.open) {
-        m.pacer.wait(end_requested);
+        // The sleep ends early for an end request, and for input while the advert has no key
+        // waiting (the terminal keeps what it has not read for the shell).
+        m.pacer.wait([&m] { return end_requested() || (m.keys.empty() && m.settings.shows && m.settings.shows->input_waiting()); });
         ++m.frames;
         const Picture shown = picture();
         each_output([&](outputs::Output& o) {

@@ -30,7 +30,8 @@ public:
     // Frame k is due at start + k / rate, so a late frame does not delay later ones; a loop that
     // fell more than max_lag behind (it was suspended, say) starts a new schedule rather than
     // racing through the frames it missed. The sleep looks at `stop` every `stop_check` and ends
-    // as soon as it says so, however long the frame interval is.
+    // as soon as it says so, however long the frame interval is: the machine's says so for an end
+    // request and for input waiting on the output that shows (a key ends even --fps 1e-9 at once).
     void wait(const std::function<bool()>& stop = [] { return false; });
 
     static constexpr std::chrono::milliseconds stop_check{20};

@@ -41,6 +41,11 @@ public:
     // shows the text screen shows it now.
     virtual void show_text(const TextScreen&) {}
 
+    // Whether input (a key, a closed window) waits that the next present() would take: the pacer
+    // looks between frames, so that a key ends even the slowest frame at once. Called often; it
+    // must not wait.
+    virtual bool input_waiting() { return false; }
+
     // Called by the failure report while the output is open: waits for a key press and returns
     // true, or returns false at once when this output has no keyboard. It looks at `stop` at least
     // every 50 ms and gives up waiting, returning true, once it says so (a signal ended the program).

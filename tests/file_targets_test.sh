@@ -1,6 +1,7 @@
 #!/bin/bash
-# Where screenshots and recordings go: existing files keep their mode, FIFOs and character devices
-# are written into in place and never replaced, every name that cannot be written fails before
+# Where screenshots and recordings go: existing files keep their mode and owner, FIFOs and character
+# devices are written into in place and never replaced, terminals and other users' planted links
+# never written through, every name that cannot be written fails before
 # the animation (status 2, nothing shown), and closed or broken standard streams never cost a file.
 set -u
 bin=$1
@@ -145,5 +146,108 @@ for signal in SEGV ABRT BUS; do
     check "SIG$signal while recording: no temporary file left" test -z "$(ls -A "$tmp/crash")"
     rm -rf "$tmp/crash"
 done
+
+# Links and owners, as root (CI runs as root): another user's link in a sticky directory that
+# others can write is never followed, the caller's own and the directory owner's are; a replaced
+# file keeps its owner, group and permissions, less setuid, setgid and sticky.
+if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
+    other=nobody
+    other_group=$(id -gn nobody)
+    sticky_dir() { mkdir -p "$tmp/$1"; chmod 1777 "$tmp/$1"; chown "$2" "$tmp/$1"; }
+    # name | directory owner | link owner | status | whether the link's file is replaced
+    link_cases=(
+        "planted|root|$other|2|kept"
+        "own|root|root|0|replaced"
+        "owners|$other|$other|0|replaced"
+    )
+    for row in "${link_cases[@]}"; do
+        IFS='|' read -r name dir_owner link_owner want file <<<"$row"
+        sticky_dir "$name" "$dir_owner"
+        printf 'secret' >"$tmp/$name.victim"
+        chmod 0600 "$tmp/$name.victim"
+        ln -s "$tmp/$name.victim" "$tmp/$name/advert.gif"
+        chown -h "$link_owner" "$tmp/$name/advert.gif"
+        run --record "$tmp/$name/advert.gif" >/dev/null 2>"$tmp/err"
+        status=$?
+        label="a link of $link_owner in a sticky directory of $dir_owner"
+        check "$label: status $want" test "$status" -eq "$want"
+        check "$label: the link stays a link" test -L "$tmp/$name/advert.gif"
+        if [ "$file" = kept ]; then
+            check "$label: its file is kept" test "$(cat "$tmp/$name.victim")" = secret
+            check "$label: says why" grep -q 'symbolic link of another user' "$tmp/err"
+        else
+            check "$label: its file is replaced" gif "$tmp/$name.victim"
+        fi
+        check "$label: no temporary file left" test -z "$(ls -A "$tmp/$name" | grep '^\.')"
+    done
+    # The same link through a second one: every link on the way is held to the rule.
+    sticky_dir chain root
+    ln -s "$tmp/planted/advert.gif" "$tmp/chain/advert.gif"
+    run --record "$tmp/chain/advert.gif" >/dev/null 2>&1
+    check "a link to another user's planted link: refused" test $? -eq 2
+    check "a link to another user's planted link: its file is kept" test "$(cat "$tmp/planted.victim")" = secret
+
+    # A planted link to a directory, on the way to the name: refused; the caller's own: followed.
+    for owner in "$other" root; do
+        sticky_dir "by-$owner" root
+        mkdir "$tmp/by-$owner.dir"
+        ln -s "$tmp/by-$owner.dir" "$tmp/by-$owner/d"
+        chown -h "$owner" "$tmp/by-$owner/d"
+        run --record "$tmp/by-$owner/d/advert.gif" >/dev/null 2>"$tmp/err"
+        status=$?
+        if [ "$owner" = root ]; then
+            check "a directory link of root in a sticky directory: followed" test "$status" -eq 0
+            check "a directory link of root in a sticky directory: the file written there" gif "$tmp/by-$owner.dir/advert.gif"
+        else
+            check "a directory link of $owner in a sticky directory: refused" test "$status" -eq 2
+            check "a directory link of $owner in a sticky directory: nothing written there" test -z "$(ls -A "$tmp/by-$owner.dir")"
+            check "a directory link of $owner in a sticky directory: says why" grep -q 'symbolic link of another user' "$tmp/err"
+        fi
+    done
+
+    # mode before | mode after, for a file of another user replaced by root
+    owner_cases=("0600|600" "4755|755" "2750|750" "1644|644" "6777|777")
+    for row in "${owner_cases[@]}"; do
+        IFS='|' read -r before after <<<"$row"
+        target="$tmp/owned-$before.gif"
+        printf 'old' >"$target"
+        chown "$other:$other_group" "$target"
+        chmod "$before" "$target"
+        run --record "$target" >/dev/null 2>&1
+        check "a $before file of $other replaced: status 0" test $? -eq 0
+        check "a $before file of $other replaced: a GIF" gif "$target"
+        check "a $before file of $other replaced: still $other's" test "$(stat -c %U:%G "$target")" = "$other:$other_group"
+        check "a $before file of $other replaced: mode $after" mode_is "$target" "$after"
+    done
+else
+    echo "skipped: links and owners of another user (needs root and the user nobody)"
+fi
+
+# Never into a terminal: a pseudo-terminal named as the recording is refused.
+for option in --record; do
+    python3 - "$bin" "$option" >"$tmp/pty" 2>&1 <<'PY'
+import os, subprocess, sys
+master, slave = os.openpty()
+name = os.ttyname(slave)
+r = subprocess.run([sys.argv[1], "--display", "none", "--fps", "0", "--frames", "5", sys.argv[2], name],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+os.set_blocking(master, False)
+try:
+    written = os.read(master, 65536)
+except BlockingIOError:
+    written = b""
+print(r.returncode, len(written))
+sys.stdout.write(r.stderr.decode(errors="replace"))
+PY
+    check "$option into a terminal: refused, nothing written" grep -q '^2 0$' "$tmp/pty"
+    check "$option into a terminal: says why" grep -q 'will not write into the terminal' "$tmp/pty"
+done
+
+# A name's control characters are shown escaped in the message, never sent to the terminal.
+run --record "$tmp/no"$'\e[31m'"dir"$'\n'"/x.gif" >/dev/null 2>"$tmp/err"
+check "a name with control characters: status 2" test $? -eq 2
+check "a name with control characters: shown escaped" grep -qF 'no\x1b[31mdir\n' "$tmp/err"
+check "a name with control characters: no escape byte in the message" test "$(grep -c $'\e' "$tmp/err")" -eq 0
+check "a name with control characters: one line" test "$(wc -l <"$tmp/err")" -eq 1
 
 finish

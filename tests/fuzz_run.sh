@@ -9,5 +9,7 @@ cp "$seeds"/* "$work/corpus/"
 cd "$work"  # where a crashing input is left
 timeout $((seconds + 100)) "$fuzzer" -max_total_time="$seconds" -max_len=256 corpus >log 2>&1 && status=0 || status=$?
 tail -3 log
+# libFuzzer's own status for a fault is 77, which ctest takes for a skip.
+[ "$status" -eq 77 ] && status=1
 [ "$status" -eq 0 ] || { grep -A30 "ERROR\|deadly\|Test unit written" log | head -60; }
 exit "$status"

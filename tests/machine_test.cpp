@@ -1,5 +1,5 @@
-// The machine: a frame interval longer than the clock can count, sleeps that end for a signal, and
-// outputs that cannot open.
+// The machine: a frame interval longer than the clock can count, sleeps that end for a signal or
+// for input, and outputs that cannot open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,4 +64,41 @@ TEST(MachineOutputs, OpenedBeforeOneThatFailsAreClosedAgain) {
         EXPECT_FALSE(machine::outputs_open());
     }
     machine::boot({});
+}
+
+namespace {
+
+// An output whose key arrives a moment after the frame's sleep began.
+struct KeyLater final : outputs::Output {
+    std::chrono::steady_clock::time_point when = std::chrono::steady_clock::time_point::max();
+    bool given = false;
+    std::string open() override { return {}; }
+    bool input_waiting() override { return !given && std::chrono::steady_clock::now() >= when; }
+    outputs::Event present(const outputs::Picture&, outputs::KeyBuffer& keys) override {
+        if (!given && std::chrono::steady_clock::now() >= when) keys.push("k"), given = true;
+        return outputs::Event::None;
+    }
+    void close(const outputs::Picture&) override {}
+};
+
+}  // namespace
+
+TEST(MachineSleep, AKeyEndsTheSleepOfEvenTheSlowestFrame) {
+    for (const double rate : {0.2, 1e-9}) {
+        KeyLater output;
+        machine::Settings settings;
+        settings.shows = &output;
+        settings.frames_per_second = rate;
+        machine::boot(settings);
+        ASSERT_TRUE(machine::open_outputs());
+        machine::end_frame();  // the first frame starts the schedule
+        const auto start = std::chrono::steady_clock::now();
+        output.when = start + std::chrono::milliseconds(30);
+        machine::end_frame();
+        // Not the frame's 5 s (or never): the key's own moment and a short look.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << rate;
+        EXPECT_EQ(machine::keyboard_buffer().size(), 1u) << rate;
+        machine::close_outputs();
+        machine::boot({});
+    }
 }

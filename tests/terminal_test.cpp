@@ -22,6 +22,7 @@
 #include "outputs/terminal/link.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "outputs/terminal/text_cells.hpp"
+#include "terminal_stream.hpp"
 #include "display/font8x8.hpp"
 #include "headless.hpp"
 #include "outputs/fit.hpp"
@@ -100,10 +101,15 @@ TEST(TerminalKeys, SequencesDecodeToTheBiosKeyTexts) {
         {"\x1b[1;5A", ext(72)},    {"\x1b[Z", ext(15)},     {"\x1bOM", "\r"},
         {"\x1b" "a", ext(30)},     {"\x1bq", ext(16)},      {"\x1b" "1", ext(120)},  // Alt with a key
         {"\xc3\xa9", "\x82"},      {"\xe2\x96\x91", "\xb0"},  // é and ░ in code page 437
-        {"\xe2\x82\xac", ""},      // € is not in code page 437
-        {"\x1b[99~", ""},          {"\x1b[?", ""},          {"\x1b[1;2", ""},        // unknown, cut short
-        {"\x1b[\x01", ""},         {"\x1bO", ext(24)},      {"\x1b\x1b", ""},        {"\xc3", ""},
-        {"\x80", ""},              {"\xff", ""},            {"\xc3(", ""},
+        // Keys the BIOS had no code for are keys too: code 0 and scan code 0. Characters outside
+        // code page 437 (€, ж, 中, 😀), Alt with one (Alt+ж) or with a key without an Alt code,
+        // sequences of keys it lacked, and broken or cut-short bytes, each taken whole.
+        {"\xe2\x82\xac", ext(0)},  {"\xd0\xb6", ext(0)},      {"\xe4\xb8\xad", ext(0)},
+        {"\xf0\x9f\x98\x80", ext(0)}, {"\x1b\xd0\xb6", ext(0)},  {"\x1b,", ext(0)},       {"\x1b[", ext(0)},
+        {"\x1b[1078u", ext(0)},    {"\x1b[25~", ext(0)},
+        {"\x1b[99~", ext(0)},      {"\x1b[?", ext(0)},      {"\x1b[1;2", ext(0)},    // unknown, cut short
+        {"\x1b[\x01", ext(0)},     {"\x1bO", ext(24)},      {"\x1b\x1b", ext(0)},    {"\xc3", ext(0)},
+        {"\x80", ext(0)},          {"\xff", ext(0)},        {"\xc3(", ext(0)},
     };
     for (const auto& [bytes, expected] : cases) {
         const auto got = key_of(bytes);
@@ -123,9 +129,16 @@ TEST(TerminalKeys, OnlyOneKeyIsReadAndTheRestStaysUnread) {
     EXPECT_EQ(key_of("\x1b[1;5Cq", &left), ext(77));
     EXPECT_EQ(left, "q");
     EXPECT_FALSE(key_of("", &left)) << "no key waiting: nothing";
-    // A malformed sequence is taken whole, up to a bound, and never wedges the input.
-    EXPECT_EQ(key_of("\x1b[" + std::string(100, '1') + "~k", &left), "");
-    EXPECT_LT(left.size(), 100u);
+    // A sequence is taken whole however long it is, never leaving its tail to be read as keys.
+    EXPECT_EQ(key_of("\x1b[" + std::string(100, '1') + "~k", &left), ext(0));
+    EXPECT_EQ(left, "k");
+    EXPECT_EQ(key_of("\x1b[?" + std::string(5000, ';') + "cz", &left), ext(0));
+    EXPECT_EQ(left, "z");
+    // A character outside code page 437, alone or with Alt, is taken whole.
+    EXPECT_EQ(key_of("\x1b\xd0\xb6q", &left), ext(0));
+    EXPECT_EQ(left, "q");
+    EXPECT_EQ(key_of("\xf0\x9f\x98\x80!", &left), ext(0));
+    EXPECT_EQ(left, "!");
 }
 
 TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
@@ -155,6 +168,102 @@ TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
         EXPECT_EQ(a.typed, c.typed) << of;
         EXPECT_EQ(a.pending, c.pending) << of;
     }
+}
+
+std::vector<std::string> texts(const stream::Run& r) {
+    std::vector<std::string> out;
+    for (const auto& k : r.keys) out.push_back(k.text);
+    return out;
+}
+
+TEST(TerminalInput, AnswersAndKeysAreTakenWholeHoweverTheyAreSplit) {
+    using Keys = std::vector<std::string>;
+    const std::string da_sixel = "\x1b[?62;4c", kitty_ok = "\x1b_Gi=31;OK\x1b\\";
+    const struct {
+        const char* what;
+        std::vector<stream::Piece> pieces;
+        bool kitty, sixel;
+        Keys keys;
+    } cases[] = {
+        {"answers at once", {{5, kitty_ok + da_sixel}}, true, true, {}},
+        {"device attributes split by 50 ms", {{5, "\x1b[?62;"}, {50, "4c"}}, false, true, {}},
+        {"split right after Esc", {{5, "\x1b"}, {50, "[?62;4c"}}, false, true, {}},
+        {"kitty answer split twice", {{5, "\x1b_Gi=31;"}, {50, "OK\x1b"}, {50, "\\" + da_sixel}}, true, true, {}},
+        {"answers after the first frame", {{400, kitty_ok}, {40, da_sixel}}, true, true, {}},
+        {"keys around the answers", {{5, "x"}, {5, da_sixel}, {200, "y"}}, false, true, {"x", "y"}},
+        {"a cursor key while the answers are out", {{5, "\x1b[A"}, {200, da_sixel}}, false, true, {ext(72)}},
+        {"a key split by 50 ms", {{5, da_sixel}, {200, "\x1b["}, {50, "A"}}, false, true, {ext(72)}},
+        {"a character split by 50 ms", {{5, da_sixel}, {200, "\xd0"}, {50, "\xb6"}}, false, true, {ext(0)}},
+        {"an answer that never ends, then a key", {{5, "\x1b[?62;4"}, {1000, "q"}}, false, false, {"q"}},
+        {"a kitty answer that never ends, then a key", {{5, "\x1b_Gi=31;OK"}, {1000, "q"}}, false, false, {"q"}},
+        {"Esc while the answers are out", {{5, "\x1b"}}, false, false, {"\x1b"}},
+        {"an overlong answer", {{5, "\x1b[?" + std::string(100000, '4') + ";4c"}, {200, "q"}}, false, false, {"q"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = stream::run(c.pieces);
+        EXPECT_EQ(r.answers.kitty, c.kitty) << c.what;
+        EXPECT_EQ(r.answers.sixel, c.sixel) << c.what;
+        EXPECT_EQ(texts(r), c.keys) << c.what;
+        EXPECT_EQ(r.unread, 0u) << c.what;
+        EXPECT_LE(r.first_frame_ms, 300 + outputs::TerminalInput::hold_ms) << c.what << ": the first frame waits 300 ms at most";
+    }
+}
+
+TEST(TerminalInput, CostsTimeLinearInTheBytesAndNeverHoldsTheFirstFrame) {
+    // A 200 KB answer, arriving at once, in pieces, and trickling: read once each byte, the
+    // first frame after 300 ms at most whatever comes.
+    const std::string huge = "\x1b[?" + std::string(200000, '1') + "c";
+    for (const long long gap : {0LL, 20LL}) {
+        std::vector<stream::Piece> pieces;
+        for (std::size_t i = 0; i < huge.size(); i += 50000) pieces.push_back({gap, huge.substr(i, 50000)});
+        pieces.push_back({200, "k"});
+        const auto r = stream::run(pieces);
+        EXPECT_EQ(texts(r), std::vector<std::string>{"k"}) << gap;
+        EXPECT_LT(r.reads, static_cast<long long>(huge.size()) + 1000) << gap;
+        EXPECT_LE(r.first_frame_ms, 350) << gap;
+    }
+    // One byte every 60 ms: each is within the gap of the last, so the answer is whole, but the
+    // frames go on meanwhile.
+    std::vector<stream::Piece> trickle;
+    for (char c : std::string("\x1b[?62;4;22;28c")) trickle.push_back({60, std::string(1, c)});
+    const auto r = stream::run(trickle);
+    EXPECT_TRUE(r.answers.sixel);
+    EXPECT_TRUE(r.keys.empty());
+    EXPECT_LE(r.first_frame_ms, 350);
+}
+
+TEST(TerminalInput, AKeyIsDecidedWithin100Milliseconds) {
+    // Esc by itself must wait to be told from the start of a sequence, and no longer than that.
+    for (const bool query : {false, true}) {
+        for (const std::string key : {"\x1b", "q", "\x1b[A", "\xd0\xb6"}) {
+            const auto r = stream::run({{1000, key}}, query);
+            ASSERT_EQ(r.keys.size(), 1u) << testing::PrintToString(key);
+            EXPECT_LE(r.keys[0].at_ms - 1000, 100) << testing::PrintToString(key) << (query ? " with the query out" : "");
+        }
+    }
+}
+
+TEST(TerminalColours, InsideScreenNeverTrueColour) {
+    using D = outputs::ColourDepth;
+    const struct {
+        const char *colorterm, *term, *tmux, *sty;
+        D expected;
+    } cases[] = {
+        {"truecolor", "xterm-kitty", nullptr, nullptr, D::TrueColour},
+        {"24bit", "xterm-256color", nullptr, nullptr, D::TrueColour},
+        {nullptr, "xterm-256color", nullptr, nullptr, D::Palette256},
+        {"truecolor", "screen.xterm-256color", nullptr, "1234.pts-0.host", D::Palette256},
+        {"truecolor", "xterm-kitty", nullptr, "1234.pts-0.host", D::Palette256},  // STY alone
+        {"truecolor", "screen-256color", nullptr, nullptr, D::Palette256},
+        {"truecolor", "screen-256color", "/tmp/tmux-0/default,1,0", nullptr, D::TrueColour},  // tmux passes it on
+        {"truecolor", "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, D::TrueColour},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputs::colour_depth(c.colorterm, c.term, c.tmux, c.sty), c.expected) << c.term << " " << (c.sty ? c.sty : "");
+    }
+    EXPECT_TRUE(outputs::cannot_move_cursor("dumb"));
+    EXPECT_FALSE(outputs::cannot_move_cursor("xterm"));
+    EXPECT_FALSE(outputs::cannot_move_cursor(nullptr));
 }
 
 TEST(TerminalAnswers, ChooseTheDrawingTheTerminalCanTake) {

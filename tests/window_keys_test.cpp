@@ -47,7 +47,13 @@ TEST(WindowKeys, KeyEventsGiveTheBiosKeyTexts) {
         {SDLK_a, KMOD_NONE, {}},  // comes again as text input
         {SDLK_SPACE, KMOD_NONE, {}},
         {SDLK_PAUSE, KMOD_LCTRL, {""}},  // Ctrl+Break: taken, no text
-        {SDLK_PRINTSCREEN, KMOD_NONE, {""}},
+        // Keys the BIOS had no code for: code 0 and scan code 0, a key all the same.
+        {SDLK_PRINTSCREEN, KMOD_NONE, {ext(0)}}, {SDLK_MENU, KMOD_NONE, {ext(0)}},
+        {SDLK_AUDIOMUTE, KMOD_NONE, {ext(0)}},
+        // A Russian layout's letters: their text follows as text input, but with Ctrl or Alt
+        // there may be none, so the key itself is the key.
+        {0x0436, KMOD_NONE, {}}, {0x0436, KMOD_LALT, {ext(0)}}, {0x0436, KMOD_LCTRL, {ext(0)}},
+        {0x20AC, KMOD_RALT, {ext(0)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outputs::key_texts_of(key_down(c.sym, c.mod)), c.expected) << SDL_GetKeyName(c.sym);
@@ -59,9 +65,14 @@ TEST(WindowKeys, TextInputGivesCodePage437Characters) {
     EXPECT_EQ(outputs::key_texts_of(text_input(" ")), Keys{" "});
     EXPECT_EQ(outputs::key_texts_of(text_input("\xc3\xa9")), Keys{"\x82"});   // é
     EXPECT_EQ(outputs::key_texts_of(text_input("\xe2\x96\x91")), Keys{"\xb0"});  // ░
-    EXPECT_EQ(outputs::key_texts_of(text_input("\xe2\x82\xac")), Keys{""});  // € is not in code page 437
+    // Characters code page 437 lacks are keys all the same: code 0 and scan code 0.
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xe2\x82\xac")), Keys{ext(0)});  // €
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xd0\xb6")), Keys{ext(0)});      // ж
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xe4\xb8\xad")), Keys{ext(0)});  // 中
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xf0\x9f\x98\x80")), Keys{ext(0)});  // 😀
     EXPECT_EQ(outputs::key_texts_of(text_input("ab")), (Keys{"a", "b"}));
-    EXPECT_EQ(outputs::key_texts_of(text_input("\xc3")), Keys{""});  // cut short
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xd0\xb6\xd1\x8b")), (Keys{ext(0), ext(0)}));  // жы: two keys
+    EXPECT_EQ(outputs::key_texts_of(text_input("\xc3")), Keys{ext(0)});  // cut short
 }
 
 TEST(WindowKeys, OtherEventsAreNoKeys) {

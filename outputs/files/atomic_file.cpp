@@ -9,25 +9,144 @@
 #include <csignal>
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "process/process.hpp"
 
 namespace outputs {
 namespace {
 
-// The temporary file is removed however the program ends (see process/process.hpp).
-int remember_temporary(const std::string& name) { return process::remember_temporary(name); }
-void forget_temporary(int& slot) { process::forget_temporary(slot); }
 
-std::string directory_of(const std::string& target) {
-    const std::filesystem::path parent = std::filesystem::path(target).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+// The name as it can be shown in a message: control characters (C0, DEL, C1), bytes that are no
+// UTF-8 and the backslash written as escapes, so that a name cannot drive the terminal.
+std::string printable(const std::string& name) {
+    static constexpr char hex[] = "0123456789abcdef";
+    auto escaped = [](unsigned char b) { return std::string{'\\', 'x', hex[b >> 4], hex[b & 15]}; };
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b == '\\') {
+            out += "\\\\", ++i;
+        } else if (b == '\n') {
+            out += "\\n", ++i;
+        } else if (b == '\t') {
+            out += "\\t", ++i;
+        } else if (b < 0x20 || b == 0x7f) {
+            out += escaped(b), ++i;
+        } else if (b < 0x80) {
+            out += static_cast<char>(b), ++i;
+        } else {
+            // A well-formed UTF-8 character stays as it is, but for the C1 controls (U+0080 to U+009F).
+            const std::size_t length = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? (b < 0xf0 ? 3 : 0) : b >= 0xc2 ? 2 : 0;
+            bool whole = length > 0 && i + length <= name.size();
+            for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
+            const auto second = whole ? static_cast<unsigned char>(name[i + 1]) : 0;
+            // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+            if (whole && ((b == 0xe0 && second < 0xa0) || (b == 0xed && second >= 0xa0) || (b == 0xf0 && second < 0x90) ||
+                          (b == 0xf4 && second >= 0x90)))
+                whole = false;
+            if (!whole || (b == 0xc2 && second < 0xa0)) {
+                for (std::size_t k = 0; k < (whole ? length : 1); ++k) out += escaped(static_cast<unsigned char>(name[i + k]));
+                i += whole ? length : 1;
+            } else {
+                out.append(name, i, length), i += length;
+            }
+        }
+    }
+    return out;
 }
 
 std::string cannot_write(const std::string& target, int error) {
-    return "cannot write " + target + ": " + std::strerror(error);
+    return "cannot write " + printable(target) + ": " + std::strerror(error);
+}
+
+// The directory part and the last part of a name ("." for a name that ends in a slash).
+std::pair<std::string, std::string> split_name(const std::string& name) {
+    const std::filesystem::path path(name);
+    const std::string parent = path.parent_path().string();
+    std::string file = path.filename().string();
+    return {parent.empty() ? std::string(".") : parent, file.empty() ? std::string(".") : file};
+}
+
+// Whether the kernel's protected-symlinks rule lets the caller follow a link owned by
+// `link_owner` in the directory `dir`: anywhere but in a sticky directory that others can write,
+// and there only the caller's own links and those of the directory's owner.
+bool may_follow(uid_t link_owner, const struct stat& dir) {
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link_owner == ::geteuid() || link_owner == dir.st_uid;
+}
+
+// Opens the directory `path` with O_PATH one part at a time, so that each symbolic link on the
+// way is held to may_follow() whatever the kernel's own setting: -1 with errno set when it cannot,
+// with errno EPERM and `refused` the link's owner when a link is not followed.
+int open_directory(const std::string& path, uid_t& refused) {
+    std::deque<std::string> parts;
+    auto push_parts = [&parts](const std::string& p, bool front) {
+        std::vector<std::string> found;
+        for (std::size_t at = 0; at <= p.size();) {
+            const std::size_t slash = std::min(p.find('/', at), p.size());
+            if (slash > at) found.push_back(p.substr(at, slash - at));
+            at = slash + 1;
+        }
+        if (front) {
+            parts.insert(parts.begin(), found.begin(), found.end());
+        } else {
+            parts.insert(parts.end(), found.begin(), found.end());
+        }
+    };
+    int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    push_parts(path, false);
+    for (int links = 0; fd >= 0 && !parts.empty();) {
+        const std::string part = parts.front();
+        parts.pop_front();
+        if (part == ".") continue;
+        struct stat st {};
+        if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ::close(fd), -1;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat dir {};
+            if (::fstat(fd, &dir) != 0) return ::close(fd), -1;
+            if (!may_follow(st.st_uid, dir)) {
+                refused = st.st_uid;
+                ::close(fd);
+                errno = EPERM;
+                return -1;
+            }
+            std::string link(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(fd, part.c_str(), link.data(), link.size());
+            if (++links > 40 || n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+                ::close(fd);
+                errno = n < 0 ? errno : ELOOP;
+                return -1;
+            }
+            link.resize(static_cast<std::size_t>(n));
+            push_parts(link, true);
+            if (link[0] == '/') {
+                ::close(fd);
+                fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            }
+            continue;
+        }
+        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Six letters for a temporary name, different in every try.
+std::string random_letters() {
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out(6, 'x');
+    for (char& c : out) c = letters[generator() % (sizeof letters - 1)];
+    return out;
 }
 
 }  // namespace
@@ -41,38 +160,103 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
         open_standard_output();
         return;
     }
-    // Through a symbolic link to a file, the file is replaced and the link kept.
-    std::string name = target_;
-    struct stat link {};
-    if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-        if (real) name = real.get();
-    }
+    // Through a symbolic link to a file, the file is replaced and the link kept; each link is read
+    // relative to the directory it stands in, and followed only where the kernel would.
+    std::tie(directory_, file_) = split_name(target_);
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
+    for (int links = 0;; ++links) {
+        if (directory_fd_ >= 0) ::close(directory_fd_);
+        uid_t refused = 0;
+        directory_fd_ = open_directory(directory_, refused);
+        if (directory_fd_ < 0) {
+            if (errno == EPERM) {
+                error_ = "will not write " + printable(target_) + ": a directory on the way to it is a symbolic link of "
+                         "another user (uid " + std::to_string(refused) + ") in a sticky directory that others can "
+                         "write; remove the link, or name another file";
+            } else {
+                error_ = errno == ENOENT || errno == ENOTDIR
+                             ? "cannot write " + printable(target_) + ": no directory " + printable(directory_)
+                             : cannot_write(target_, errno);
+            }
+            return;
+        }
+        if (::fstatat(directory_fd_, file_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                error_ = cannot_write(target_, errno);
+                return;
+            }
+            open_temporary(nullptr);
+            return;
+        }
+        if (!S_ISLNK(st.st_mode)) break;
+        struct stat dir {};
+        if (::fstatat(directory_fd_, "", &dir, AT_EMPTY_PATH) != 0) {
             error_ = cannot_write(target_, errno);
             return;
         }
-        open_temporary(name, -1);
-    } else if (S_ISREG(st.st_mode)) {
-        open_temporary(name, static_cast<int>(st.st_mode & 07777));
+        if (!may_follow(st.st_uid, dir)) {
+            error_ = "will not write " + printable(target_) + ": " +
+                     (links ? "a link on the way to it" : std::string("it")) + " is a symbolic link of another user (uid " +
+                     std::to_string(st.st_uid) + ") in a sticky directory that others can write; remove the link, or name another file";
+            return;
+        }
+        // A link to a FIFO or a device (/dev/stdout, whose /proc link names no path) is written
+        // through, where it points.
+        struct stat pointed {};
+        if (::fstatat(directory_fd_, file_.c_str(), &pointed, 0) == 0 && (S_ISFIFO(pointed.st_mode) || S_ISCHR(pointed.st_mode))) {
+            follow_ = true;
+            st = pointed;
+            break;
+        }
+        if (links >= 40) {
+            error_ = cannot_write(target_, ELOOP);
+            return;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(directory_fd_, file_.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            error_ = cannot_write(target_, n < 0 ? errno : ENAMETOOLONG);
+            return;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        const auto [link_dir, link_file] = split_name(link);
+        directory_ = (link[0] == '/' ? std::filesystem::path(link_dir)
+                                     : std::filesystem::path(directory_) / link_dir).lexically_normal().string();
+        file_ = link_file;
+    }
+    if (S_ISREG(st.st_mode)) {
+        open_temporary(&st);
     } else if (S_ISDIR(st.st_mode)) {
-        error_ = target_ + " is a directory";
+        error_ = printable(target_) + " is a directory";
     } else if (S_ISFIFO(st.st_mode)) {
         // Without a reader, opening for writing fails at once (ENXIO) rather than waiting.
-        if (!open_in_place(O_NONBLOCK) && errno == ENXIO) error_ = "nothing reads from the FIFO " + target_;
+        if (!open_in_place(O_NONBLOCK) && errno == ENXIO) error_ = "nothing reads from the FIFO " + printable(target_);
     } else if (S_ISCHR(st.st_mode)) {
         open_in_place(0);
     } else {
-        error_ = target_ + " is not a regular file, a FIFO or a character device";
+        error_ = printable(target_) + " is not a regular file, a FIFO or a character device";
     }
 }
 
 bool AtomicFile::open_in_place(int flags) {
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+    const int fd = ::openat(directory_fd_, file_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (follow_ ? 0 : O_NOFOLLOW) | flags);
     if (fd < 0) {
         error_ = cannot_write(target_, errno);
+        return false;
+    }
+    // Looked at again once open: the name may have been replaced since.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        error_ = cannot_write(target_, EBUSY);
+        ::close(fd);
+        errno = EBUSY;
+        return false;
+    }
+    if (::isatty(fd)) {
+        error_ = "will not write into the terminal " + printable(target_) +
+                 ": the file's bytes are no text; name a file, or a pipe (--record /dev/stdout | ...)";
+        ::close(fd);
+        errno = ENOTTY;
         return false;
     }
     if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -108,56 +292,63 @@ bool AtomicFile::take_stream(int fd) {
     return true;
 }
 
-bool AtomicFile::open_temporary(const std::string& name, int keep_mode) {
-    const std::string dir = directory_of(name);
-    const std::string file = std::filesystem::path(name).filename().string();
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error_ = "cannot write " + target_ + ": no directory " + dir;
-        return false;
-    }
+bool AtomicFile::open_temporary(const struct stat* old) {
     // The name must fit the file system, since it is only created at the end.
-    const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const long name_max = ::fpathconf(directory_fd_, _PC_NAME_MAX);
     const std::size_t longest = name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX;
-    if (file.size() > longest || name.size() >= PATH_MAX) {
+    if (file_.size() > longest || directory_.size() + 1 + file_.size() >= PATH_MAX) {
         error_ = cannot_write(target_, ENAMETOOLONG);
         return false;
     }
     // ".NAME.XXXXXX", with NAME shortened where the eight added bytes would make it too long.
-    const std::string suffix = ".XXXXXX";
-    const long added = 1 + static_cast<long>(suffix.size());
-    const long room = std::max(0L, std::min({static_cast<long>(longest) - added, static_cast<long>(file.size()),
-                                             PATH_MAX - 1 - static_cast<long>(dir.size() + 1) - added}));
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for `"." + ...`.
-    std::string hidden = ".";
-    hidden.append(file, 0, static_cast<std::size_t>(room));
-    hidden += suffix;
-    std::string temporary = (std::filesystem::path(dir) / hidden).string();
-    // mkstemp makes a new file of our own, so no other file is ever followed or overwritten.
-    const int fd = ::mkstemp(temporary.data());
+    const long added = 8;
+    const long room = std::max(0L, std::min({static_cast<long>(longest) - added, static_cast<long>(file_.size()),
+                                             PATH_MAX - 1 - static_cast<long>(directory_.size() + 1) - added}));
+    // O_EXCL makes a new file of our own, so no other file is ever followed or overwritten.
+    int fd = -1;
+    std::string hidden;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        // Made afresh piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for
+        // `"." + ...` and for assigning "." to a string that held a name.
+        std::string name(1, '.');
+        name.append(file_, 0, static_cast<std::size_t>(room));
+        name += '.';
+        name += random_letters();
+        hidden = std::move(name);
+        // Open for reading too: a writer may read back what it wrote (an MP4 moves its index first).
+        fd = ::openat(directory_fd_, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error_ = cannot_write(target_, errno);
         return false;
     }
-    temporary_ = temporary;
-    slot_ = remember_temporary(temporary_);
-    // mkstemp makes the file private: an existing file's mode is kept, a new one gets the usual
-    // mode for new files.
-    if (keep_mode < 0) {
+    temporary_ = hidden;
+    // Removed however the program ends (see process/process.hpp), relative to the same directory.
+    slot_ = process::remember_temporary(hidden, directory_fd_);
+    // The file is made private: an existing file's owner, group and permissions are kept (root
+    // can give it to its owner; others keep a group they belong to), never its setuid, setgid
+    // and sticky bits; a new one gets the usual mode for new files.
+    mode_t mode = 0;
+    if (old) {
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            [[maybe_unused]] const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        }
+        mode = old->st_mode & 0777;
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        keep_mode = static_cast<int>(0666 & ~mask);
+        mode = 0666 & ~mask;
     }
-    ::fchmod(fd, static_cast<mode_t>(keep_mode));
-    if (!take_stream(fd)) return false;
-    target_real_ = name;
-    return true;
+    ::fchmod(fd, mode);
+    return take_stream(fd);
 }
 
 AtomicFile::~AtomicFile() {
     if (stream_) std::fclose(stream_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    forget_temporary(slot_);
+    if (!temporary_.empty()) ::unlinkat(directory_fd_, temporary_.c_str(), 0);
+    process::forget_temporary(slot_);
+    if (directory_fd_ >= 0) ::close(directory_fd_);
 }
 
 std::string AtomicFile::commit() {
@@ -169,9 +360,10 @@ std::string AtomicFile::commit() {
     stream_ = nullptr;
     if (!written || !closed) return error_ = cannot_write(target_, write_error ? write_error : errno);
     if (in_place_) return {};
-    if (std::rename(temporary_.c_str(), target_real_.c_str()) != 0) return error_ = cannot_write(target_, errno);
+    if (::renameat(directory_fd_, temporary_.c_str(), directory_fd_, file_.c_str()) != 0)
+        return error_ = cannot_write(target_, errno);
     temporary_.clear();
-    forget_temporary(slot_);
+    process::forget_temporary(slot_);
     return {};
 }
 

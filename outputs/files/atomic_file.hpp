@@ -4,14 +4,23 @@
 //
 // A new name or an existing regular file is written whole or not at all: the bytes go to a
 // temporary file beside the target, renamed over it only once everything is written and flushed,
-// so nothing half-written ever stands under the target's name; an existing file keeps its mode.
+// so nothing half-written ever stands under the target's name; an existing file keeps its mode
+// (less setuid, setgid and sticky) and, where the caller may give it, its owner and group.
 // A FIFO or a character device (`--record /dev/stdout | ...`, /dev/null) is written into in place
-// and never replaced, and so is "-", standard output, unless it is a terminal. A directory, a
-// socket, a block device, a FIFO that nobody reads, a name too long for its file system or a
-// directory that cannot be written is refused.
+// and never replaced, and so is "-", standard output; a terminal is not (a recording is no text).
+// A directory, a socket, a block device, a FIFO that nobody reads, a name too long for its file
+// system or a directory that cannot be written is refused.
+//
+// Everything happens relative to the target's directory, opened once, a part of its name at a
+// time: a symbolic link anywhere in the name is followed only as the kernel's protected-symlinks
+// rule would follow it (in a sticky world-writable directory such as /tmp, only a link of the
+// caller or of the directory's owner), whatever the kernel's own setting, so a link another user
+// planted never makes the program write where that user cannot.
 //
 // Every ending signal and crash removes the temporary file (see process/process.hpp); only SIGKILL
 // can leave one.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -43,11 +52,16 @@ private:
     void open_standard_output();
     // Writes through `fd` from now on; false, with the error said and `fd` closed, when it cannot.
     bool take_stream(int fd);
-    bool open_temporary(const std::string& name, int keep_mode);
+    bool open_temporary(const struct ::stat* old);  // `old`: the file it replaces, if any
 
-    std::string target_, target_real_, temporary_, error_;  // target_real_: the file a link names
+    std::string target_, error_;
+    std::string directory_;                // the directory the file is written in, as named
+    std::string file_;                     // the final name inside it (the file a link names)
+    std::string temporary_;                // the temporary file's name inside it, while it stands
+    int directory_fd_ = -1;                // the directory, opened with O_PATH
     std::FILE* stream_ = nullptr;
     bool in_place_ = false;
+    bool follow_ = false;                  // file_ is a link that may be followed to a FIFO or device
     int slot_ = -1;  // in the list of temporary files a crash removes
 };
 

@@ -1,5 +1,6 @@
 #include "outputs/terminal/keys.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "display/cp437.hpp"
@@ -9,9 +10,6 @@ namespace outputs {
 namespace {
 
 using namespace keyboard::keys;
-
-// The longest escape sequence taken before it is given up as malformed.
-constexpr int max_sequence = 32;
 
 // The final letter of a cursor or function key's sequence, the same after CSI and SS3.
 std::optional<std::string> final_letter_key(int c) {
@@ -38,37 +36,32 @@ std::string alt_key(int c) {
     if (c >= 'A' && c <= 'Z') return extended(letters[c - 'A']);
     if (c >= '1' && c <= '9') return extended(static_cast<std::uint8_t>(120 + c - '1'));
     if (c == '0') return extended(129);
-    return none();
+    return no_code();
 }
 
-// CSI: ESC [ parameters intermediates final. xterm, the Linux console and tmux send these.
+// CSI: ESC [ parameters intermediates final. xterm, the Linux console and tmux send these. The
+// sequence is read to its final byte however long it is (a byte at a time, in linear time), so
+// that none of it is left to be read as keys; one cut short or broken is taken as far as it went.
+// Sequences of keys this keyboard has no code for give no_code().
 std::string control_sequence(const ReadByte& read) {
-    std::string params;
-    for (int n = 0; n < max_sequence; ++n) {
+    int number = 0;
+    bool has_number = false, first_done = false, plain = true;
+    for (bool first = true;; first = false) {
         const int c = read(sequence_timeout_ms);
-        if (c < 0) return none();  // cut short: taken as it is
-        if (c == '[' && params.empty()) {
+        if (c < 0) return first ? alt_key('[') : no_code();  // Alt+[ by itself, or cut short
+        if (c == '[' && first) {
             // The Linux console's F1 to F5: ESC [ [ A to E.
             const int f = read(sequence_timeout_ms);
             if (f >= 'A' && f <= 'E') return extended(static_cast<std::uint8_t>(F1 + (f - 'A')));
-            return none();
+            return no_code();
         }
         if (c >= 0x40 && c <= 0x7E) {
-            // The first number, before any ';' of modifiers.
-            int number = 0;
-            bool has_number = false;
-            for (char p : params) {
-                if (p == ';') break;
-                if (p < '0' || p > '9') return none();
-                number = number * 10 + (p - '0');
-                has_number = true;
-                if (number > 1000) return none();
-            }
+            if (!plain) return no_code();
             if (auto key = final_letter_key(c)) return *key;
             switch (c) {
                 case 'Z': return extended(ShiftTab);
                 case '~':
-                    if (!has_number) return none();
+                    if (!has_number) return no_code();
                     switch (number) {
                         case 1: case 7: return extended(Home);
                         case 2: return extended(Insert);
@@ -80,15 +73,22 @@ std::string control_sequence(const ReadByte& read) {
                         case 17: case 18: case 19: case 20: case 21: return extended(static_cast<std::uint8_t>(F6 + number - 17));
                         case 23: return extended(F11);
                         case 24: return extended(F12);
-                        default: return none();
+                        default: return no_code();
                     }
-                default: return none();
+                default: return no_code();
             }
         }
-        if (c < 0x20 || c > 0x3F) return none();  // not a parameter or intermediate byte
-        params += static_cast<char>(c);
+        if (c < 0x20 || c > 0x3F) return no_code();  // not a parameter or intermediate byte: broken off
+        // The first number, before any ';' of modifiers; a sequence with other bytes in it names
+        // no key of ours.
+        if (c == ';') {
+            first_done = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!first_done) number = std::min(number * 10 + (c - '0'), 100000), has_number = true;
+        } else if (!first_done) {
+            plain = false;
+        }
     }
-    return none();
 }
 
 // SS3: ESC O and one letter, sent for F1 to F4 and in the cursor keys' application mode.
@@ -98,16 +98,16 @@ std::string single_shift(const ReadByte& read) {
     switch (c) {
         case -1: return alt_key('O');  // Alt+O, by itself
         case 'M': return character(enter);  // the keypad's Enter
-        default: return none();
+        default: return no_code();
     }
 }
 
-// A UTF-8 character to its code page 437 byte; characters the PC lacks, and ill-formed bytes,
-// give the empty text.
+// A UTF-8 character to its code page 437 byte; a character the PC lacks (ж, €, 中, 😀), and
+// ill-formed bytes (a terminal in another encoding), are still a key: no_code().
 std::string utf8_character(int lead, const ReadByte& read) {
     const auto code = display::decode_utf8(lead, [&read] { return read(sequence_timeout_ms); });
     const auto byte = code ? display::unicode_to_cp437(*code) : std::nullopt;
-    return byte && *byte >= 0x80 ? character(*byte) : none();
+    return byte && *byte >= 0x80 ? character(*byte) : no_code();
 }
 
 }  // namespace
@@ -120,6 +120,11 @@ std::optional<std::string> read_terminal_key(const ReadByte& read) {
         if (c < 0) return character(escape);  // Esc by itself
         if (c == '[') return control_sequence(read);
         if (c == 'O') return single_shift(read);
+        // Alt with a character beyond ASCII (Alt+ж): the whole character is taken.
+        if (c >= 0x80) {
+            utf8_character(c, read);
+            return no_code();
+        }
         return alt_key(c);  // Alt with a key: terminals send Esc first
     }
     if (b >= 0x80) return utf8_character(b, read);

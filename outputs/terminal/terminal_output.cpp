@@ -35,6 +35,8 @@ constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // with the exit screen's 300 ms, about a second in all, after which a stalled link is given up and
 // the program ends.
 constexpr int finish_ms = 500, restore_ms = 200;
+// How long the first frame waits for the start-up answers.
+constexpr int answer_wait_ms = 300;
 
 void restore_terminal_now() {
     if (!mode_saved) return;
@@ -49,11 +51,6 @@ void take_terminal_again() {
     if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
     mode_saved = 1;
     write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
-}
-
-bool truecolour_terminal() {
-    const char* c = std::getenv("COLORTERM");
-    return c && (!std::strcmp(c, "truecolor") || !std::strcmp(c, "24bit"));
 }
 
 TerminalSize terminal_size() {
@@ -74,70 +71,55 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
     }
 }
 
+long long milliseconds_now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
-TerminalOutput::TerminalOutput(TerminalGraphics graphics) : wanted_(graphics) {}
+TerminalOutput::TerminalOutput(TerminalGraphics graphics)
+    : wanted_(graphics), input_([this](int timeout_ms) { return read_input(timeout_ms); }, milliseconds_now) {}
 
 TerminalOutput::~TerminalOutput() {
     if (open_) close(display::StillPicture{}.view());
 }
 
-void TerminalOutput::take_input(int timeout_ms) {
+int TerminalOutput::read_input(int timeout_ms) {
     // A terminal that hangs up (its window closed, the SSH link gone) ends the advert as SIGHUP
-    // does, also when it is not the program's controlling terminal and so sends no SIGHUP.
-    auto one_byte = [this](int timeout) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, timeout) <= 0) return -1;
-        const bool gone = in.revents & (POLLHUP | POLLERR | POLLNVAL);
-        if (!(in.revents & POLLIN)) {
-            hung_up_ = hung_up_ || gone;
-            return -1;
-        }
-        unsigned char b = 0;
-        const ssize_t n = ::read(STDIN_FILENO, &b, 1);
-        if (n == 1) return static_cast<int>(b);
-        if ((n == 0 && gone) || (n < 0 && errno == EIO)) hung_up_ = true;
+    // does, also when it is not the program's controlling terminal and so sends no SIGHUP. One
+    // byte at a time, so that keys typed after the one that ends the advert stay for the shell.
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, timeout_ms) <= 0) return -1;
+    const bool gone = in.revents & (POLLHUP | POLLERR | POLLNVAL);
+    if (!(in.revents & POLLIN)) {
+        hung_up_ = hung_up_ || gone;
         return -1;
-    };
-    const int first = one_byte(timeout_ms);
-    if (first < 0) return;
-    std::string bytes(1, static_cast<char>(first));
-    // While the query is out, an answer is read whole as soon as it begins, however late, and
-    // dropped: never taken for keys, never left for the shell. One byte at a time, so that keys
-    // typed after the one that ends the advert stay for the shell.
-    TerminalAnswers a;
-    while (awaiting_answers_) {
-        a = parse_terminal_answers(bytes);
-        if (a.pending.empty()) break;
-        const int next = one_byte(sequence_timeout_ms);
-        if (next < 0) {
-            a.typed += a.pending;  // no answer after all: the Esc key, or Alt with a key
-            break;
-        }
-        bytes += static_cast<char>(next);
     }
-    if (awaiting_answers_) {
-        answers_.kitty = answers_.kitty || a.kitty;
-        answers_.sixel = answers_.sixel || a.sixel;
-        answers_.answered = answers_.answered || a.answered;
-        awaiting_answers_ = !a.answered;
-        bytes = a.typed;
-    }
-    for (char c : bytes) typed_.push_back(static_cast<unsigned char>(c));
+    unsigned char b = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &b, 1);
+    if (n == 1) return static_cast<int>(b);
+    if ((n == 0 && gone) || (n < 0 && errno == EIO)) hung_up_ = true;
+    return -1;
 }
 
-int TerminalOutput::read_byte(int timeout_ms) {
-    if (typed_.empty()) take_input(timeout_ms);
-    if (typed_.empty()) return -1;
-    const int b = typed_.front();
-    typed_.pop_front();
-    return b;
+bool TerminalOutput::input_waiting() {
+    if (!open_) return false;
+    if (input_.has_typed()) return true;
+    // Bytes to read; a hung-up terminal is no input (its end comes as SIGHUP) and must not keep
+    // the pacer from sleeping.
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) && !(in.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 std::string TerminalOutput::take_terminal() {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
+    }
+    if (cannot_move_cursor(std::getenv("TERM"))) {
+        return "the terminal cannot move its cursor (TERM says dumb), which drawing the advert needs: run it in a "
+               "terminal that can, or use --display none";
     }
     if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
     raw_mode = saved_mode;
@@ -156,19 +138,14 @@ std::string TerminalOutput::take_terminal() {
     return {};
 }
 
-// Asks what the terminal can show, when that decides the drawing, and waits 200 ms at most for
-// the answers; later ones are dropped as they come.
+// Asks what the terminal can show, when that decides the drawing, and waits 300 ms at most for
+// the answers, however long or slow they are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
     if (wanted_ != TerminalGraphics::Auto && !(multiplexer_ && wanted_ == TerminalGraphics::Sixel)) return;
     link_.send(start_up_query(multiplexer_));
-    awaiting_answers_ = true;
+    input_.expect_answers();
     asked_ = std::chrono::steady_clock::now();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (awaiting_answers_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        take_input(static_cast<int>(left.count()));
-    }
+    input_.wait_for_answers(answer_wait_ms);
 }
 
 std::string TerminalOutput::open() {
@@ -182,11 +159,12 @@ std::string TerminalOutput::open() {
 
 void TerminalOutput::lay_out() {
     const TerminalSize size = terminal_size();
-    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, answers_, multiplexer_, size);
+    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
     std::string bytes = drawing_ ? drawing_->forget() : "";
     if (!drawing_ || graphics != in_use_) {
         in_use_ = graphics;
-        drawing_ = make_drawing(graphics, truecolour_terminal() ? ColourDepth::TrueColour : ColourDepth::Palette256);
+        drawing_ = make_drawing(graphics, colour_depth(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"),
+                                                       std::getenv("STY")));
     }
     drawing_->place(size);
     link_.send(bytes + "\x1b[0m\x1b[2J");
@@ -202,7 +180,7 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!link_.busy()) link_.send(drawing_->picture(frame));
     // The terminal keeps unread keys: take one only when the advert has none waiting.
     if (keys.empty()) {
-        if (auto key = read_terminal_key([this](int timeout) { return read_byte(timeout); })) keys.push(*key);
+        if (auto key = read_terminal_key([this](int timeout) { return input_.read_byte(timeout); })) keys.push(*key);
     }
     return hung_up_ ? Event::Closed : Event::None;
 }
@@ -215,7 +193,7 @@ void TerminalOutput::close(const Picture&) {
     // after the one that ended the advert, which stay for the shell.
     const auto deadline = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(finish_ms),
                                    asked_ + std::chrono::milliseconds(1000));
-    while (awaiting_answers_ && std::chrono::steady_clock::now() < deadline) take_input(sequence_timeout_ms);
+    while (input_.awaiting() && std::chrono::steady_clock::now() < deadline) input_.take(sequence_timeout_ms);
     link_.send(drawing_->forget());
     link_.finish(finish_ms);
     restore_terminal_now();

@@ -3,7 +3,6 @@
 // Pixels through the kitty graphics protocol or sixel where the terminal shows them, braille or
 // half-block characters everywhere else; keys read one at a time from the terminal.
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,25 +21,24 @@ public:
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
+    bool input_waiting() override;
 
 private:
     std::string take_terminal();
     void ask_terminal();
     void lay_out();
-    void take_input(int timeout_ms);
-    int read_byte(int timeout_ms);
+    // One byte of standard input within `timeout_ms`, or -1; notes a terminal that hung up.
+    int read_input(int timeout_ms);
 
     TerminalGraphics wanted_;
     TerminalGraphics in_use_ = TerminalGraphics::Blocks;
     bool multiplexer_ = false;
     bool open_ = false;
-    bool hung_up_ = false;           // the terminal is gone: reading it gives an end or an error
-    bool awaiting_answers_ = false;  // the start-up query is out and its last answer not yet in
+    bool hung_up_ = false;  // the terminal is gone: reading it gives an end or an error
     std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out
-    TerminalAnswers answers_;
+    TerminalInput input_;  // answers and typed bytes from standard input
     TerminalLink link_;
     std::unique_ptr<Drawing> drawing_;
-    std::deque<unsigned char> typed_;  // bytes read that are no answer, not yet decoded
 };
 
 // Waits for one key on the terminal on standard input, without echo, and puts the terminal back;

@@ -80,8 +80,16 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
     // Character keys arrive again as text input; leave them to that event.
     if (sym >= SDLK_SPACE && sym < SDLK_DELETE) return std::nullopt;
     if (sym >= SDLK_KP_DIVIDE && sym <= SDLK_KP_PERIOD) return std::nullopt;
-    // Ctrl+Break, and any key the BIOS does not know: taken, with no text.
-    return keys::none();
+    // A character of another layout (Cyrillic, Greek...): its text comes as text input too, but
+    // with Ctrl or Alt held there may be none, so the key itself is the key then.
+    if (!(sym & SDLK_SCANCODE_MASK) && sym > SDLK_DELETE) {
+        if (ctrl || alt) return keys::no_code();
+        return std::nullopt;
+    }
+    // Ctrl+Break: taken, with no text, as the BIOS does.
+    if (sym == SDLK_PAUSE && ctrl) return keys::none();
+    // Any other key, of a kind the BIOS keyboard had no code for: still a key.
+    return keys::no_code();
 }
 
 bool closes_window(const SDL_Event& event) {
@@ -114,7 +122,8 @@ std::vector<std::string> key_texts_of(const SDL_Event& event) {
             const int lead = *p++;
             const auto code = display::decode_utf8(lead, [&p] { return *p ? static_cast<int>(*p++) : -1; });
             const auto byte = code ? display::unicode_to_cp437(*code) : std::nullopt;
-            out.push_back(byte ? keys::character(*byte) : keys::none());
+            // A character code page 437 lacks (ж, €, 中) is still a key.
+            out.push_back(byte ? keys::character(*byte) : keys::no_code());
         }
     } else if (event.type == SDL_KEYDOWN) {
         if (auto key = key_of_keydown(event.key)) out.push_back(*key);
@@ -335,6 +344,14 @@ void WindowOutput::close(const Picture&) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     impl_.reset();
+}
+
+bool WindowOutput::input_waiting() {
+    if (!impl_ || x11::connection_lost()) return false;
+    SDL_PumpEvents();
+    // Keys, text and the window's own events (closed, exposed, resized); not the mouse.
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_SYSWMEVENT) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost();
 }
 
 bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {

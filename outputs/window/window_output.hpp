@@ -24,6 +24,7 @@ public:
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
     bool wait_for_key(const std::function<bool()>& stop) override;
+    bool input_waiting() override;
 
 private:
     struct Impl;
@@ -32,9 +33,10 @@ private:
 };
 
 // The key texts one SDL event puts in the keyboard buffer: characters come from text input
-// events (one key each), every other key from key events; the empty text for a key the BIOS
-// takes without a text (Ctrl+Break, unknown keys); nothing for Shift, Ctrl or Alt alone, for the
-// key events of character keys and for events that are no key.
+// events (one key each, code 0 and scan code 0 for a character code page 437 lacks), every other
+// key from key events (code 0 and scan code 0 for a key the BIOS had no code for, the empty text
+// for Ctrl+Break); nothing for Shift, Ctrl or Alt alone, for the key events of character keys and
+// for events that are no key.
 std::vector<std::string> key_texts_of(const SDL_Event& event);
 
 // Whether a display can be reached (a real SDL video driver, not the offscreen fallback).

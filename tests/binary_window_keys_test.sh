@@ -1,0 +1,66 @@
+#!/bin/bash
+# Any key in the window: under an Xvfb of its own, characters outside code page 437 (a Russian
+# letter, also with Alt, and the euro sign, which come to SDL as text input) end the advert, and a
+# key ends it at once even at the slowest frame rates. (The key texts of every SDL event, a Russian
+# layout's key events and an input method's emoji among them, are unit tests.)
+set -u
+bin=$1
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool
+tmp=$(mktemp -d)
+
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+advert=""
+trap '[ -n "$advert" ] && kill $advert 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=:$number
+
+# Waits up to TENTHS tenths of a second for the advert to end.
+ended_within() {
+    local _
+    for _ in $(seq "$1"); do kill -0 "$advert" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+
+# name | options | whether xdotool types the key through a scratch key code | xdotool command
+cases=(
+    "q at --fps 0.2|--fps 0.2||key q"
+    "q at --fps 1e-9|--fps 1e-9||key q"
+    "zhe|--fps 70|scratch|key Cyrillic_zhe"
+    "Alt+zhe|--fps 70|scratch|key alt+Cyrillic_zhe"
+    "euro|--fps 70|scratch|key EuroSign"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r name options scratch command <<<"$row"
+    timeout 60 "$bin" --display window $options >"$tmp/out" 2>"$tmp/err" </dev/null &
+    advert=$!
+    window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
+    check "$name: the window appears" test -n "$window"
+    [ -n "$window" ] || { kill $advert; wait $advert; advert=""; continue; }
+    sleep 1
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    read -r verb key <<<"$command"
+    # To the focused window, as a keyboard would (events sent to a window are not typed text).
+    # The window may be gone before the key is up.
+    xdotool "$verb" "$key" 2>/dev/null
+    # xdotool types a key its map lacks through a scratch key code that it maps and unmaps, and
+    # now and then SDL reads the event after the mapping is gone: then the key is pressed again.
+    # (Those keys only: q is on the map, and a slow frame must not hide behind a second press.)
+    for _ in 1 2 3 4 5; do
+        [ -n "$scratch" ] && ! ended_within 20 || break
+        echo "note: $name: pressed again"
+        xdotool "$verb" "$key" 2>/dev/null
+    done
+    # A frame at --fps 0.2 is 5 s: the advert is gone well before.
+    check "$name: ends the advert at once" ended_within 20
+    kill $advert 2>/dev/null
+    wait $advert
+    status=$?
+    advert=""
+    check "$name: status 0" test $status -eq 0
+    check "$name: the exit screen" grep -q "STARLIT COVE BBS" "$tmp/out"
+done
+
+finish
