@@ -8,13 +8,17 @@ require tmux
 tmp=$(mktemp -d)
 # tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
 export TMUX_TMPDIR=$tmp
-socket="starlit-failure-$$"
+runs=0
+socket="starlit-failure-$$-$runs"
 tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
 trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
 
-# Starts the advert with no display in a fresh pane; its status goes to $tmp/status.
+# Starts the advert with no display in a fresh pane of a server of its own (a server just told to
+# end may still hold its socket); its status goes to $tmp/status.
 start() {
     tmux_ kill-server
+    runs=$((runs + 1))
+    socket="starlit-failure-$$-$runs"
     rm -f "$tmp/status"
     tmux_ new-session -d -x 100 -y 30 "env -u DISPLAY -u WAYLAND_DISPLAY timeout --foreground 60 '$bin' --display window; echo \$? >'$tmp/status'; sleep 60"
     eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q 'Hit any key to return to system'"
