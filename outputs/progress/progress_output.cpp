@@ -34,7 +34,7 @@ std::string progress_text(const std::string& name, const Progress& p, bool done)
 }
 
 ProgressOutput::ProgressOutput(std::FILE* out, std::string name, double rate, std::function<long long()> bytes)
-    : out_(out), name_(std::move(name)), rate_(rate > 0 ? rate : 70.0), bytes_(std::move(bytes)) {}
+    : out_(out), name_(std::move(name)), rate_(rate > 0 ? rate : display::refresh_rate), bytes_(std::move(bytes)) {}
 
 void ProgressOutput::write(const std::string& line) {
     // Back to the line's start, the line, and the rest of the old one cleared.
