@@ -56,13 +56,21 @@ else
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     mkdir -m 777 "$dir/nobody"
+    # A copy of the program that nobody can reach (the build folder may be in root's home), with
+    # its video module at the same place beside it.
+    mkdir -m 755 "$dir/program"
+    cp "$bin" "$dir/program/"
+    built=$(dirname "$bin")
+    module=$(cd "$built" && find . -maxdepth 4 -name starlit-video.so -path '*/starlit-advert/*' | head -1)
+    [ -n "$module" ] && mkdir -p "$dir/program/$(dirname "$module")" && cp "$built/$module" "$dir/program/$module"
+    chmod -R a+rX "$dir/program"
     for name in a.gif a.mp4; do
         fresh
         rm -f "$dir/nobody/err"
         # (LeakSanitizer needs a thread of its own to look for leaks at the end.)
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
             'ulimit -u 1; exec "$0" --display none --fps 0 --frames 300 --record "$1" >/dev/null 2>"$2" </dev/null' \
-            "$bin" "$dir/rec/$name" "$dir/nobody/err"
+            "$dir/program/$(basename "$bin")" "$dir/rec/$name" "$dir/nobody/err"
         status=$?
         cp "$dir/nobody/err" "$dir/err"
         cause="cannot start a thread"
