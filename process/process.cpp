@@ -33,6 +33,7 @@ TemporarySlot temporaries[max_temporaries];
 pid_t owner = 0;                       // the process whose clean-ups these are
 void (*volatile end_request)() = nullptr;
 volatile sig_atomic_t end_asked = 0;   // an end signal has asked the advert to end
+timespec end_asked_at{};               // when it asked, on the monotonic clock
 volatile sig_atomic_t resized = 0;
 
 const int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -92,6 +93,15 @@ void stop_for_a_while() {
     resized = 1;  // lay out and draw everything again
 }
 
+// Whether an end signal comes within half a second of the one that asked the advert to end: only a
+// later one, a second Ctrl+C, means "now".
+bool soon_after_the_first() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms = (now.tv_sec - end_asked_at.tv_sec) * 1000LL + (now.tv_nsec - end_asked_at.tv_nsec) / 1000000;
+    return ms < 500;
+}
+
 extern "C" void on_signal(int signal, siginfo_t* info, void*) {
     const int saved_errno = errno;
     if (signal == SIGWINCH) {
@@ -102,7 +112,11 @@ extern "C" void on_signal(int signal, siginfo_t* info, void*) {
         // The file size limit: the write that crossed it fails, and its writer says so.
     } else if (is_end_signal(signal) && end_request && !end_asked) {
         end_asked = 1;
+        clock_gettime(CLOCK_MONOTONIC, &end_asked_at);  // safe in a signal handler
         end_request();
+    } else if (is_end_signal(signal) && end_request && soon_after_the_first()) {
+        // The same ending sent twice in a moment (timeout(1) signals its child and then its
+        // group, a shell forwards what its group got): the advert is already ending.
     } else {
         end_as(signal);
     }

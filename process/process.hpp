@@ -6,7 +6,8 @@
 // in the order: the terminal first, then the files. Then:
 //
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT, once the advert runs (on_end_signals), ask it to end as a
-//   key does; a second one before it has ended ends the program at once, as below. Before the
+//   key does; another one half a second or more later, before it has ended, ends the program at
+//   once, as below (one sent again in the same moment, as timeout(1) and shells do, is the same). Before the
 //   advert runs (the display check, opening the files) they end the program as below.
 // - Every other one ends the program as the signal would: the default action, the same status.
 // - SIGXFSZ that the file size limit sends is no end: the write fails (EFBIG) and the file's

@@ -61,6 +61,8 @@ check "the window shows golden frame 1 enlarged by the window's rule, pixel for 
 shows_golden || cmp -l "$tmp/shown.rgb" "$tmp/expected.rgb" | wc -l | sed 's/^/bytes that differ: /'
 kill -TERM $advert
 wait $advert
-check "SIGTERM ends the still window: status 0" test $? -eq 0
+status=$?
+check "SIGTERM ends the still window: status 0" test $status -eq 0
+[ $status -eq 0 ] || { echo "status $status"; cat "$tmp/err"; }
 
 finish

@@ -25,7 +25,7 @@ void let_go() { mark('r'); }
 void take_again() { mark('t'); }
 void end_requested() { mark('e'); }
 
-enum class Send { Raise, Twice, FromParent, SizeLimit, Throw };
+enum class Send { Raise, Twice, TwiceApart, FromParent, SizeLimit, Throw };
 
 struct Case {
     const char* name;
@@ -65,6 +65,7 @@ Ended run(const Case& c, const std::string& dir) {
         switch (c.send) {
             case Send::Raise: std::raise(c.signal); break;
             case Send::Twice: std::raise(c.signal), std::raise(c.signal); break;
+            case Send::TwiceApart: std::raise(c.signal), ::usleep(600000), std::raise(c.signal); break;
             case Send::FromParent: ::pause(); break;
             case Send::SizeLimit: {
                 const rlimit one{1, RLIM_INFINITY};
@@ -111,8 +112,11 @@ TEST(ProcessSignals, EachEndsAsItShouldAfterTheCleanUps) {
         {"SIGINT", SIGINT, Send::Raise, true, false, "e", 0, true},
         {"SIGHUP", SIGHUP, Send::Raise, true, false, "e", 0, true},
         {"SIGQUIT", SIGQUIT, Send::Raise, true, false, "e", 0, true},
-        // A second one ends the program at once; before the advert runs, so does the first.
-        {"SIGTERM twice", SIGTERM, Send::Twice, true, false, "er", -SIGTERM, false},
+        // The same one again in a moment (timeout(1) signals its child, then its group) is the
+        // same request; a second one later ends the program at once; before the advert runs, so
+        // does the first.
+        {"SIGTERM twice at once", SIGTERM, Send::Twice, true, false, "e", 0, true},
+        {"SIGTERM again later", SIGTERM, Send::TwiceApart, true, false, "er", -SIGTERM, false},
         {"SIGINT before the advert runs", SIGINT, Send::Raise, false, false, "r", -SIGINT, false},
         // Every other signal that ends a program, and the crashes.
         {"SIGUSR1", SIGUSR1, Send::Raise, true, false, "r", -SIGUSR1, false},
