@@ -2,6 +2,8 @@
 // Where the picture goes in an output's area: 4:3, as a VGA monitor showed the 320x200 mode, each
 // of whose pixels is 1.2 times as tall as it is wide.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "display/picture.hpp"
@@ -85,5 +87,47 @@ struct PixelMap {
         }
     }
 };
+
+// Made smaller, as every output does that shows the screen in fewer pixels (the braille and half
+// blocks, the screensaver's preview, the icons; the web page has the same rule in JavaScript):
+// each output pixel shows the brightest screen pixel it covers, so that a star stays a star and
+// a one-pixel stroke stays whole, where an average would fade them into the black. Brightness is
+// 299 R + 587 G + 114 B of the palette's colour; of pixels as bright, the first wins.
+using Brightness = std::array<int, 256>;
+inline Brightness brightness_of(const display::Palette8& palette) {
+    Brightness b{};
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
+    return b;
+}
+
+// The screen pixels (columns or rows) that position `i` of `size` covers, of `source`: from
+// source_pixel(i) up to the next position's, and at least the one nearest neighbour shows.
+struct Span {
+    int first, end;
+};
+inline Span covered(int i, int size, int source) {
+    const int first = source_pixel(i, size, source);
+    return {first, std::max(first + 1, source_pixel(i + 1, size, source))};
+}
+
+// The brightest index of `row` over `columns`, the first of those as bright.
+inline std::uint8_t brightest(const Brightness& bright, const std::uint8_t* row, Span columns) {
+    std::uint8_t best = row[columns.first];
+    for (int x = columns.first + 1; x < columns.end; ++x)
+        if (bright[row[x]] > bright[best]) best = row[x];
+    return best;
+}
+
+// The brightest index over `columns` of the rows `rows`, `row(r)` pointing at row r: row by
+// row, the first of those as bright.
+template <typename Row>
+std::uint8_t brightest(const Brightness& bright, Row row, Span columns, Span rows) {
+    std::uint8_t best = brightest(bright, row(rows.first), columns);
+    for (int r = rows.first + 1; r < rows.end; ++r) {
+        const std::uint8_t in_row = brightest(bright, row(r), columns);
+        if (bright[in_row] > bright[best]) best = in_row;
+    }
+    return best;
+}
 
 }  // namespace outputs

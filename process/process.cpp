@@ -173,6 +173,8 @@ void on_end_signals(void (*request)()) {
     end_request = request;
 }
 
+bool end_was_asked() { return end_asked != 0; }
+
 int remember_terminal(TerminalHooks hooks) {
     for (int i = 0; i < max_terminals; ++i) {
         if (terminals[i].used) continue;

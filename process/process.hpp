@@ -38,6 +38,10 @@ void install_signals();
 // handler (the machine's end request); nullptr: they end the program as the other signals do.
 void on_end_signals(void (*request)());
 
+// Whether one of them has asked the advert to end since on_end_signals: for what waits on
+// another thread (a recording's writer) and must not keep the program from ending.
+bool end_was_asked();
+
 // What lets the terminal go before the program ends or stops, and takes it again after a stop.
 // Both must be safe in a signal handler. Returns a slot for forget_terminal, or -1 when full.
 struct TerminalHooks {

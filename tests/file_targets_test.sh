@@ -130,6 +130,26 @@ check "pipe closed early: the recording" gif "$tmp/early.gif"
 check "pipe closed early: the screenshot" png "$tmp/early.png"
 check "pipe closed early: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
 
+# A FIFO whose reader stops reading (opened for reading here, never read): the recording waits for
+# it, but SIGTERM still ends the program within about a second, the file reported as not written.
+mkfifo "$tmp/stalled.mp4"
+exec 3<>"$tmp/stalled.mp4"
+queued() { python3 -c 'import fcntl, struct, sys, termios; sys.exit(struct.unpack("i", fcntl.ioctl(3, termios.FIONREAD, b"0000"))[0] < 61440)'; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+timeout 30 "$bin" --display none --fps 0 --seed 1 --record "$tmp/stalled.mp4" </dev/null >/dev/null 2>"$tmp/err" 3<&- &
+pid=$!
+within 200 queued
+check "a FIFO that is not read: filled" queued
+kill -TERM "$pid"
+within 20 gone "$pid"
+check "a FIFO that is not read: SIGTERM ends the program within 2 s" gone "$pid"
+wait "$pid"
+check "a FIFO that is not read: status 1" test $? -eq 1
+check "a FIFO that is not read: says so" grep -q "stalled.mp4: nothing reads from it any more" "$tmp/err"
+check "a FIFO that is not read: left a FIFO" is_fifo "$tmp/stalled.mp4"
+check "a FIFO that is not read: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+exec 3<&-
+
 # A crash while recording removes the temporary file, then ends the program as the signal does.
 for signal in SEGV ABRT BUS; do
     mkdir "$tmp/crash"

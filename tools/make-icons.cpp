@@ -3,8 +3,8 @@
 // before the first message arrives, so the square around the logo holds only the name, the number
 // and the stars.
 //
-// Made smaller, each icon pixel shows the brightest screen pixel it covers, so that every stroke of
-// the logo stays (an average would fade the one-pixel lines into the black). Written with libpng
+// Made smaller, each icon pixel shows the brightest screen pixel it covers (outputs/fit.hpp's
+// rule), so that every stroke of the logo stays. Written with libpng
 // directly: plain RGB rows, no time chunk, so that the same frame always gives the same bytes.
 #include <png.h>
 
@@ -18,6 +18,7 @@
 #include "golden.hpp"
 #include "headless.hpp"
 #include "machine/machine.hpp"
+#include "outputs/fit.hpp"
 
 namespace {
 
@@ -57,28 +58,22 @@ Square around_the_logo(const display::StillPicture& frame) {
 }
 
 // The stars (white and greys, below the word mark's colours) are kept only where an icon pixel
-// covers at most two screen pixels each way: smaller, they would outnumber the strokes.
+// covers at most two screen pixels each way: smaller, they would outnumber the strokes, so they
+// are put out (index 0, black) first.
 std::vector<std::uint8_t> icon_pixels(const display::StillPicture& frame, const Square& s, int size) {
-    std::array<int, 256> brightness{};
-    for (int i = 0; i < 256; ++i) {
-        const auto c = frame.palette[i];
-        brightness[i] = 299 * c.r + 587 * c.g + 114 * c.b;
+    display::StillPicture shown = frame;
+    if (s.width > 2 * size) {
+        for (std::uint8_t& i : shown.pixels)
+            if (i < 32) i = 0;
     }
-    const bool stars = s.width <= 2 * size;
+    const outputs::Brightness bright = outputs::brightness_of(frame.palette);
     const int height = static_cast<int>(s.rows.size());
+    const auto row = [&](int r) { return shown.view().row(s.rows[static_cast<std::size_t>(r)]) + s.left; };
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < size; ++y) {
-        const int y0 = y * height / size, y1 = std::max(y0 + 1, (y + 1) * height / size);
+        const outputs::Span rows = outputs::covered(y, size, height);
         for (int x = 0; x < size; ++x) {
-            const int x0 = s.left + x * s.width / size, x1 = std::max(x0 + 1, s.left + (x + 1) * s.width / size);
-            std::uint8_t best = 0;
-            for (int r = y0; r < y1; ++r) {
-                for (int sx = x0; sx < x1; ++sx) {
-                    const std::uint8_t i = frame.index(sx, s.rows[r]);
-                    if ((stars || i >= 32) && brightness[i] > brightness[best]) best = i;
-                }
-            }
-            const auto c = frame.palette[best];
+            const auto c = frame.palette[outputs::brightest(bright, row, outputs::covered(x, size, s.width), rows)];
             rgb.insert(rgb.end(), {c.r, c.g, c.b});
         }
     }

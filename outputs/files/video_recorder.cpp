@@ -7,12 +7,15 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "outputs/files/atomic_file.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -60,15 +64,49 @@ const Codec& codec_of(VideoFormat format, bool live) {
 }
 
 // The file the muxer writes through, and the errno of the first write that failed (a full
-// disk says so in the user's words, as the other files do).
+// disk says so in the user's words, as the other files do), or that its reader was given up.
 struct Target {
     AtomicFile file;
     int write_errno = 0;
+    bool given_up = false;
     explicit Target(const std::string& path) : file(path) {}
 };
 
+// Into a FIFO or a device: a reader that stops reading holds the recording up for as long as the
+// advert runs, as a slow one must; but once the advert has been asked to end (a signal), half a
+// second in which it takes nothing gives it up, so that the program can end. The bytes go
+// PIPE_BUF at a time, each once poll says there is room, so that no write waits beyond that.
+constexpr int slice_ms = 50;
+constexpr auto given_up_after = std::chrono::milliseconds(500);
+
+int write_in_place(Target& target, const std::uint8_t* bytes, int length) {
+    const int fd = fileno(target.file.stream());
+    auto last_taken = std::chrono::steady_clock::now();
+    int done = 0;
+    while (done < length) {
+        pollfd out{fd, POLLOUT, 0};
+        const int ready = ::poll(&out, 1, slice_ms);
+        ssize_t n = 0;
+        if (ready > 0) n = ::write(fd, bytes + done, static_cast<std::size_t>(std::min(length - done, PIPE_BUF)));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            last_taken = std::chrono::steady_clock::now();
+        } else if ((ready < 0 || n < 0) && errno != EINTR && errno != EAGAIN) {
+            if (target.write_errno == 0) target.write_errno = errno;
+            return AVERROR(target.write_errno);
+        } else if (!process::end_was_asked()) {
+            last_taken = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - last_taken >= given_up_after) {
+            target.given_up = true;
+            return AVERROR(EPIPE);
+        }
+    }
+    return length;
+}
+
 int write_to_file(void* opaque, std::uint8_t* bytes, int length) {
     auto* target = static_cast<Target*>(opaque);
+    if (target->file.in_place()) return write_in_place(*target, bytes, length);
     errno = 0;
     const auto n = std::fwrite(bytes, 1, static_cast<std::size_t>(length), target->file.stream());
     if (n == static_cast<std::size_t>(length)) return length;
@@ -195,7 +233,8 @@ struct VideoRecorder::Impl {
     std::vector<int> chroma_left, chroma_right;  // screen columns of each chroma sample's two pixels
 
     // The frames go to the encoder on a thread of its own, through a small queue: the next frame
-    // is converted while the last is encoded. A full queue waits for the encoder.
+    // is converted while the last is encoded. A full queue waits for the encoder, whose writes
+    // into a reader that stopped reading end once the advert is asked to end (write_in_place).
     static constexpr int queued_frames = 3;
     std::mutex mutex;
     std::condition_variable changed;
@@ -209,6 +248,7 @@ struct VideoRecorder::Impl {
         : path(std::move(p)), target(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
 
     std::string failure(const std::string& what, int code) const {
+        if (target.given_up) return "cannot write " + path + ": nothing reads from it any more";
         if (target.write_errno) return "cannot write " + path + ": " + std::strerror(target.write_errno);
         return "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
     }

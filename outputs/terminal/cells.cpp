@@ -37,27 +37,15 @@ CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y) {
 }
 
 DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout, const PixelMap* enlarged)
-    : picture_(picture), layout_(layout), enlarged_(enlarged) {
-    for (std::size_t i = 0; i < 256; ++i) {
-        const display::Rgb8 c = picture.palette()[i];
-        brightness_[i] = 299 * c.r + 587 * c.g + 114 * c.b;
-    }
+    : picture_(picture), layout_(layout), enlarged_(enlarged), brightness_(brightness_of(picture.palette())) {
     if (layout.exact) return;
-    for (int x = 0; x <= layout.dots_wide; ++x) first_x_.push_back(x * screen_width / layout.dots_wide);
-    for (int y = 0; y <= layout.dots_high; ++y) first_y_.push_back(y * screen_height / layout.dots_high);
+    for (int x = 0; x < layout.dots_wide; ++x) columns_.push_back(covered(x, layout.dots_wide, screen_width));
+    for (int y = 0; y < layout.dots_high; ++y) rows_.push_back(covered(y, layout.dots_high, screen_height));
 }
 
 std::uint8_t DotSampler::smaller(int dot_x, int dot_y) const {
-    const auto dx = static_cast<std::size_t>(dot_x), dy = static_cast<std::size_t>(dot_y);
-    const int x0 = first_x_[dx], x1 = std::max(x0 + 1, first_x_[dx + 1]);
-    const int y0 = first_y_[dy], y1 = std::max(y0 + 1, first_y_[dy + 1]);
-    std::uint8_t best = picture_.index(x0, y0);
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = picture_.row(y);
-        for (int x = x0; x < x1; ++x)
-            if (brightness_[row[x]] > brightness_[best]) best = row[x];
-    }
-    return best;
+    return brightest(brightness_, [this](int r) { return picture_.row(r); }, columns_[static_cast<std::size_t>(dot_x)],
+                     rows_[static_cast<std::size_t>(dot_y)]);
 }
 
 

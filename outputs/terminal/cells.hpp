@@ -28,8 +28,8 @@ struct CellLayout {
 // to it by the window's rule. Smaller terminals get the largest 4:3 area, the picture made smaller.
 CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y);
 
-// The palette index a dot shows. Made smaller: the brightest of the screen pixels it covers, so
-// that a star stays a star and a stroke stays whole. Enlarged: the pixel `enlarged` maps it to.
+// The palette index a dot shows. Made smaller: the brightest of the screen pixels it covers, by
+// the rule of outputs/fit.hpp. Enlarged: the pixel `enlarged` maps it to.
 class DotSampler {
 public:
     DotSampler(const display::Picture& picture, const CellLayout& layout, const PixelMap* enlarged = nullptr);
@@ -48,8 +48,8 @@ private:
     const display::Picture& picture_;
     const CellLayout& layout_;
     const PixelMap* enlarged_;
-    std::array<int, 256> brightness_{};
-    std::vector<int> first_x_, first_y_;  // made smaller: each dot's first pixel column and row, and one past the last
+    Brightness brightness_;
+    std::vector<Span> columns_, rows_;  // made smaller: the screen columns and rows each dot covers
 };
 
 // The palette of a picture as 0xRRGGBB.

@@ -22,24 +22,10 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 
-// The screen pixels an output position covers, `size` positions showing `source` pixels: the one
-// nearest neighbour gives when enlarged, all of them when made smaller.
-struct Span {
-    int first, end;
-};
-Span covered(int i, int size, int source) {
-    const int first = source_pixel(i, size, source);
-    return {first, std::max(first + 1, source_pixel(i + 1, size, source))};
-}
-
-std::array<int, 256> brightness_of(const display::Palette8& palette) {
-    std::array<int, 256> b{};
-    for (int i = 0; i < 256; ++i) b[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
-    return b;
-}
-
-// One row of the 4:3 area: the brightest index of the screen pixels each position covers.
-void area_row(const Picture& picture, const std::array<int, 256>& bright, const Area& area, int y, std::uint8_t* out) {
+// One row of the 4:3 area, made smaller by the rule of outputs/fit.hpp: the screen rows it covers
+// merged first (each column's brightest), then each position the brightest of its columns; of
+// pixels as bright, the one in the first column wins.
+void area_row(const Picture& picture, const Brightness& bright, const Area& area, int y, std::uint8_t* out) {
     const Span rows = covered(y, area.height, screen_height);
     std::array<std::uint8_t, screen_width> merged{};
     std::memcpy(merged.data(), picture.row(rows.first), screen_width);
@@ -48,13 +34,7 @@ void area_row(const Picture& picture, const std::array<int, 256>& bright, const 
         for (int x = 0; x < screen_width; ++x)
             if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
     }
-    for (int x = 0; x < area.width; ++x) {
-        const Span columns = covered(x, area.width, screen_width);
-        std::uint8_t best = merged[columns.first];
-        for (int c = columns.first + 1; c < columns.end; ++c)
-            if (bright[merged[c]] > bright[best]) best = merged[c];
-        out[x] = best;
-    }
+    for (int x = 0; x < area.width; ++x) out[x] = brightest(bright, merged.data(), covered(x, area.width, screen_width));
 }
 
 // Xlib reports errors through a handler of its own; one about the window (gone, or never there)
