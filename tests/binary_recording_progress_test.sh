@@ -11,6 +11,8 @@ source "$(dirname "$0")/lib.sh"
 require python3
 fake_terminal=$source_dir/tools/fake-terminal.py
 tmp=$(mktemp -d)
+# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
+export TMUX_TMPDIR=$tmp
 socket=""
 tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
 trap '[ -n "$socket" ] && tmux_ kill-server; rm -rf "$tmp"' EXIT

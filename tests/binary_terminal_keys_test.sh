@@ -8,6 +8,8 @@ bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux
 tmp=$(mktemp -d)
+# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
+export TMUX_TMPDIR=$tmp
 export LC_ALL=C.UTF-8
 cases=0
 socket=""

@@ -32,7 +32,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 check "the dependencies come from the linked libraries (libsdl2, libavcodec, libc6)" \
     sh -c 'case "$1" in *libsdl2-2.0-0*libc6*|*libc6*libsdl2-2.0-0*) case "$1" in *libavcodec*) exit 0;; esac;; esac; exit 1' - "$depends"
 if command -v lintian >/dev/null; then
-    lintian "$deb" >"$work/lintian.txt" 2>/dev/null
+    # (lintian leaves a file of its own in TMPDIR: in the test's folder, it goes with it.)
+    TMPDIR=$work lintian "$deb" >"$work/lintian.txt" 2>/dev/null
     check "lintian reports no error" sh -c '! grep "^E:" "$1"' - "$work/lintian.txt"
     grep '^[EW]:' "$work/lintian.txt"
 fi
