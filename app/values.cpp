@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/cp437.hpp"
+
 namespace app {
 
 static_assert(std::chrono::duration<double>(std::chrono::steady_clock::duration::max()).count() > 4 / slowest_fps);
@@ -40,22 +42,7 @@ std::optional<double> read_number(const NumberRange& range, std::string_view tex
     return std::nullopt;
 }
 
-std::string shown(std::string_view text) {
-    std::string out;
-    std::size_t i = 0;
-    for (; i < text.size() && out.size() < longest_shown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (i < text.size()) out += "...";
-    return out;
-}
+std::string shown(std::string_view text) { return display::printable(text, longest_shown); }
 
 const Given* last_given(const std::vector<Given>& given, std::string_view name) {
     for (auto it = given.rbegin(); it != given.rend(); ++it) {

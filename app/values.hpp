@@ -47,8 +47,8 @@ inline constexpr NumberRange number_ranges[] = {fps_range, seed_range, frames_ra
 // The number `text` is, when it is one within `range` (NaN never is).
 std::optional<double> read_number(const NumberRange& range, std::string_view text);
 
-// `text` as a message shows it: bytes below the space and DEL as \xNN, cut with "..." once it
-// shows `longest_shown` bytes (an escape may end 3 bytes past that).
+// `text` as a message shows it: display::printable's escapes, cut with "..." once it shows
+// `longest_shown` bytes (an escape may end 3 bytes past that).
 inline constexpr std::size_t longest_shown = 80;
 std::string shown(std::string_view text);
 

@@ -74,4 +74,40 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::string printable(std::string_view text, std::size_t longest) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size() && out.size() < longest) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\\' || b == '\n' || b == '\t') {
+            out += b == '\\' ? "\\\\" : b == '\n' ? "\\n" : "\\t";
+            ++i;
+            continue;
+        }
+        // A well-formed character is the one the decoder reads that encodes back to the same bytes
+        // (no overlong form), no surrogate and none past U+10FFFF.
+        std::size_t end = i + 1;
+        const auto code = decode_utf8(b, [&] { return end < text.size() ? static_cast<unsigned char>(text[end++]) : -1; });
+        std::string again;
+        if (code) append_utf8(again, *code);
+        const bool well_formed = code && again == text.substr(i, end - i) && !(*code >= 0xD800 && *code <= 0xDFFF) &&
+                                *code <= 0x10FFFF;
+        if (well_formed && *code >= 0x20 && *code != 0x7f && !(*code >= 0x80 && *code <= 0x9f)) {
+            out += again;
+        } else {
+            // The bytes of a control character, or one byte that is no character.
+            const std::size_t bytes = well_formed ? end - i : 1;
+            for (std::size_t k = i; k < i + bytes; ++k) {
+                const auto c = static_cast<unsigned char>(text[k]);
+                out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+            }
+            end = i + bytes;
+        }
+        i = end;
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
 }  // namespace display

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace display {
 
@@ -23,5 +24,12 @@ std::optional<char32_t> decode_utf8(int lead, const std::function<int()>& next);
 
 // Appends a code point as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
+
+// `text` as a message may show it on a terminal: control characters (C0, DEL and the C1 controls
+// U+0080 to U+009F), bytes that are no well-formed UTF-8 (overlong forms and surrogates too) and
+// the backslash written as escapes (\n, \t, \\, \xNN), so that no name or value can drive the
+// terminal. Cut at a character's end once it shows `longest` bytes (an escape may end 3 bytes
+// past that), with "..." after it.
+std::string printable(std::string_view text, std::size_t longest = std::string_view::npos);
 
 }  // namespace display

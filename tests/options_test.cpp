@@ -155,7 +155,7 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--record", "dir/.gif"}, "--record 'dir/.gif': " + recording},
         {{"--record", "a.gif/"}, "--record 'a.gif/': " + recording},
         {{"--record", "x"}, "--record 'x': " + recording},
-        {{"--record", "a\tb.avi"}, "--record 'a\\x09b.avi': " + recording},
+        {{"--record", "a\tb.avi"}, "--record 'a\\tb.avi': " + recording},
         {{"--screenshot", "x.gif"}, "--screenshot 'x.gif': expected a file name ending in .png"},
         {{"--screenshot", "-"}, "--screenshot '-': expected a file name ending in .png"},
         {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4 or webm"},

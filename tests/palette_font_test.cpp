@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/cp437.hpp"
 #include "display/display.hpp"
 #include "display/font8x8.hpp"
 #include "display/picture.hpp"
@@ -67,4 +68,28 @@ TEST(Font8x8, IsTheIbmPcRomFont) {
         EXPECT_EQ(display::font8x8_row(0, r), 0);
         EXPECT_EQ(std::strlen(display::font8x8_art[0xB1].rows[r]), 8u);
     }
+}
+
+// What a message shows of a name or a value: characters as they are, everything that could drive a
+// terminal or is no character as an escape, and a long text cut at a character's end.
+TEST(Printable, EscapesWhatCouldDriveATerminalAndKeepsCharacters) {
+    const struct {
+        std::string text;
+        std::size_t longest;
+        std::string shown;
+    } cases[] = {
+        {"advert.gif", std::string::npos, "advert.gif"},
+        {"\xd0\xb6 \xe2\x82\xac \xe4\xb8\xad \xf0\x9f\x98\x80", std::string::npos, "\xd0\xb6 \xe2\x82\xac \xe4\xb8\xad \xf0\x9f\x98\x80"},
+        {"a\x1b[31mb\nc\td\\e", std::string::npos, "a\\x1b[31mb\\nc\\td\\\\e"},
+        {std::string("n\0ul", 4) + "\x7f", std::string::npos, "n\\x00ul\\x7f"},
+        {"\xc2\x9b" "2J", std::string::npos, "\\xc2\\x9b2J"},             // C1 CSI
+        {"\xc0\xaf \xe0\x80\xaf", std::string::npos, "\\xc0\\xaf \\xe0\\x80\\xaf"},  // overlong
+        {"\xed\xa0\x80", std::string::npos, "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", std::string::npos, "\\xf4\\x90\\x80\\x80"},   // past U+10FFFF
+        {"\xe2\x82", std::string::npos, "\\xe2\\x82"},                   // cut short
+        {"123456", 4, "1234..."},
+        {"12\x01" "456", 3, "12\\x01..."},
+        {"1234", 4, "1234"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(display::printable(c.text, c.longest), c.shown) << c.text;
 }

@@ -18,50 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "display/cp437.hpp"
 #include "process/process.hpp"
 
 namespace outputs {
 namespace {
 
-
-// The name as it can be shown in a message: control characters (C0, DEL, C1), bytes that are no
-// UTF-8 and the backslash written as escapes, so that a name cannot drive the terminal.
-std::string printable(const std::string& name) {
-    static constexpr char hex[] = "0123456789abcdef";
-    auto escaped = [](unsigned char b) { return std::string{'\\', 'x', hex[b >> 4], hex[b & 15]}; };
-    std::string out;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b == '\\') {
-            out += "\\\\", ++i;
-        } else if (b == '\n') {
-            out += "\\n", ++i;
-        } else if (b == '\t') {
-            out += "\\t", ++i;
-        } else if (b < 0x20 || b == 0x7f) {
-            out += escaped(b), ++i;
-        } else if (b < 0x80) {
-            out += static_cast<char>(b), ++i;
-        } else {
-            // A well-formed UTF-8 character stays as it is, but for the C1 controls (U+0080 to U+009F).
-            const std::size_t length = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? (b < 0xf0 ? 3 : 0) : b >= 0xc2 ? 2 : 0;
-            bool whole = length > 0 && i + length <= name.size();
-            for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
-            const auto second = whole ? static_cast<unsigned char>(name[i + 1]) : 0;
-            // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-            if (whole && ((b == 0xe0 && second < 0xa0) || (b == 0xed && second >= 0xa0) || (b == 0xf0 && second < 0x90) ||
-                          (b == 0xf4 && second >= 0x90)))
-                whole = false;
-            if (!whole || (b == 0xc2 && second < 0xa0)) {
-                for (std::size_t k = 0; k < (whole ? length : 1); ++k) out += escaped(static_cast<unsigned char>(name[i + k]));
-                i += whole ? length : 1;
-            } else {
-                out.append(name, i, length), i += length;
-            }
-        }
-    }
-    return out;
-}
+// Names in messages are shown with display::printable: no name can drive the terminal.
+using display::printable;
 
 std::string cannot_write(const std::string& target, int error) {
     return "cannot write " + printable(target) + ": " + std::strerror(error);
