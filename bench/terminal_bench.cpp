@@ -86,4 +86,8 @@ BENCHMARK(BM_TerminalKitty)->Apply(sizes);
 void BM_TerminalSixel(benchmark::State& state) { measure(state, [] { return std::make_unique<outputs::Sixel>(); }); }
 BENCHMARK(BM_TerminalSixel)->Apply(sizes);
 
+// Sixel in a terminal that stacks images (xterm): after the first, only the pixels that changed.
+void BM_TerminalSixelStacked(benchmark::State& state) { measure(state, [] { return std::make_unique<outputs::Sixel>(true); }); }
+BENCHMARK(BM_TerminalSixelStacked)->Apply(sizes);
+
 }  // namespace

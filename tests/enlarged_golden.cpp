@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "enlarged_rgb.hpp"
 #include "golden.hpp"
-#include "outputs/fit.hpp"
 #include "outputs/png/png.hpp"
 
 int main(int argc, char** argv) {
@@ -23,18 +22,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "starlit-enlarged-golden: cannot read %s at %dx%d\n", path.c_str(), width, height);
         return 1;
     }
-    struct Rgb {
-        std::uint8_t r, g, b;
-    };
-    std::vector<Rgb> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const outputs::PixelMap map(width, height);
-    map.enlarge(
-        {0, 0, display::screen_width, display::screen_height}, [&](int row) { return picture.view().row(row); },
-        [&](int y) { return &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)]; },
-        [&](std::uint8_t index) {
-            const display::Rgb8 c = picture.palette[index];
-            return Rgb{c.r, c.g, c.b};
-        });
-    static_assert(sizeof(Rgb) == 3);
-    return std::fwrite(out.data(), sizeof(Rgb), out.size(), stdout) == out.size() ? 0 : 1;
+    const auto out = starlit_test::enlarged_rgb(picture.view(), width, height);
+    return std::fwrite(out.data(), sizeof(starlit_test::Rgb), out.size(), stdout) == out.size() ? 0 : 1;
 }

@@ -145,9 +145,14 @@ TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
     const struct {
         std::string bytes;
         bool kitty, sixel, answered;
-        std::string typed, pending;
+        std::string typed, pending, name = "";
     } cases[] = {
         {"\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", true, true, true, "", ""},
+        {"\x1bP>|XTerm(379)\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c", false, true, true, "", "", "XTerm(379)"},  // xterm
+        {"\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", false, false, true, "", "", "tmux 3.3a"},
+        {"\x1bP>|XTe", false, false, false, "", "\x1bP>|XTe"},  // cut short: more to come
+        {"\x1bPx\x1bP>y", false, false, false, "\x1bPx\x1bP>y", ""},  // Alt+P with a key: keys
+        {"\x1bP>|" + std::string(5000, 'x') + "\x1b\\\x1b[?62;4c", false, true, true, "", ""},  // overlong: dropped
         {"x\x1b[?1;2cy", false, false, true, "xy", ""},  // tmux: no sixel, no kitty; keys around it
         {"\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?64;44c", false, false, true, "", ""},  // 44 is not 4
         {"\x1b[?62;4c", false, true, true, "", ""},
@@ -167,7 +172,11 @@ TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
         EXPECT_EQ(a.answered, c.answered) << of;
         EXPECT_EQ(a.typed, c.typed) << of;
         EXPECT_EQ(a.pending, c.pending) << of;
+        EXPECT_EQ(a.name, c.name) << of;
     }
+    EXPECT_TRUE(outputs::stacks_sixel_images(outputs::parse_terminal_answers("\x1bP>|XTerm(390)\x1b\\")));
+    for (const char* other : {"", "\x1bP>|tmux 3.4\x1b\\", "\x1bP>|xterm.js(5.3.0)\x1b\\", "\x1bP>|foot(1.16.2)\x1b\\"})
+        EXPECT_FALSE(outputs::stacks_sixel_images(outputs::parse_terminal_answers(other))) << other;
 }
 
 std::vector<std::string> texts(const stream::Run& r) {
@@ -189,6 +198,8 @@ TEST(TerminalInput, AnswersAndKeysAreTakenWholeHoweverTheyAreSplit) {
         {"device attributes split by 50 ms", {{5, "\x1b[?62;"}, {50, "4c"}}, false, true, {}},
         {"split right after Esc", {{5, "\x1b"}, {50, "[?62;4c"}}, false, true, {}},
         {"kitty answer split twice", {{5, "\x1b_Gi=31;"}, {50, "OK\x1b"}, {50, "\\" + da_sixel}}, true, true, {}},
+        {"name split twice", {{5, "\x1bP"}, {50, ">|XTerm(3"}, {50, "79)\x1b"}, {50, "\\" + da_sixel}}, false, true, {}},
+        {"Alt+P while the answers are out", {{5, "\x1bP"}, {200, da_sixel}}, false, true, {ext(25)}},
         {"answers after the first frame", {{400, kitty_ok}, {40, da_sixel}}, true, true, {}},
         {"keys around the answers", {{5, "x"}, {5, da_sixel}, {200, "y"}}, false, true, {"x", "y"}},
         {"a cursor key while the answers are out", {{5, "\x1b[A"}, {200, da_sixel}}, false, true, {ext(72)}},
@@ -311,8 +322,8 @@ TEST(TerminalAnswers, MultiplexersAreKnownAndNotSentTheKittyQuery) {
     EXPECT_TRUE(outputs::inside_multiplexer("xterm", nullptr, "1234.pts-0.host"));
     EXPECT_FALSE(outputs::inside_multiplexer("xterm-kitty", "", ""));
     EXPECT_FALSE(outputs::inside_multiplexer(nullptr, nullptr, nullptr));
-    EXPECT_EQ(outputs::start_up_query(true), "\x1b[c");
-    EXPECT_EQ(outputs::start_up_query(false), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c") << "DA1 last";
+    EXPECT_EQ(outputs::start_up_query(true), "\x1b[>0q\x1b[c");
+    EXPECT_EQ(outputs::start_up_query(false), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[c") << "DA1 last";
 }
 
 TEST(CellLayout, EveryPixelWhereTheScreenFitsAnd43AsFarAsThatAllows) {
@@ -746,6 +757,81 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
         std::free(palette);
     }
     EXPECT_EQ(outputs::sixel_image(f.view(), 0, 6), "");
+}
+
+// A sixel image decoded by libsixel, as colours; `under` shows through the pixels it leaves unset.
+std::vector<display::Rgb8> decoded_sixel(const std::string& sixel, int width, int height,
+                                         std::vector<display::Rgb8> under = {}) {
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int w = 0, h = 0, colours = 0;
+    std::string bytes = sixel;
+    EXPECT_FALSE(SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                               &pixels, &w, &h, &palette, &colours, nullptr)));
+    if (!pixels) return {};
+    EXPECT_EQ(w, width);
+    EXPECT_LE(h, height);
+    EXPECT_LT(colours, 255) << "255 marks the pixels left unset";
+    if (under.empty()) under.resize(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < std::min(h, height); ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char i = pixels[y * w + x];
+            if (i != 255) under[static_cast<std::size_t>(y * width + x)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+        }
+    std::free(pixels);
+    std::free(palette);
+    return under;
+}
+
+// A terminal that stacks sixel images shows every frame: the first whole, then over it only the
+// pixels whose colour changed, the others transparent, in the very colours a whole image gives.
+TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
+    std::vector<Frame> frames;
+    for (const char* name : {"0001", "0014", "0015", "0200", "0201", "0399", "0400", "3120", "3121", "3600"}) {
+        ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-" + name + ".png", frames.emplace_back()));
+    }
+    // And frame 400 again with the word mark's colours stepped on: the same indices, other colours.
+    Frame stepped = frames[6];
+    for (int i = 1; i < 256; ++i) stepped.palette[static_cast<std::size_t>(i)] = frames[6].palette[static_cast<std::size_t>(i % 255 + 1)];
+    frames.insert(frames.begin() + 7, stepped);
+    for (const auto [width, height] : {std::pair{960, 720}, std::pair{640, 480}, std::pair{320, 240}, std::pair{100, 72}}) {
+        const std::string at = std::to_string(width) + "x" + std::to_string(height);
+        auto shown = decoded_sixel(outputs::sixel_image(frames[0].view(), width, height), width, height);
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            const std::string changes = outputs::sixel_changes(frames[i - 1].view(), frames[i].view(), width, height);
+            EXPECT_EQ(changes.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height), 0), 0u)
+                << at << ": unset pixels transparent, the whole image's size";
+            shown = decoded_sixel(changes, width, height, shown);
+            const auto whole = decoded_sixel(outputs::sixel_image(frames[i].view(), width, height), width, height);
+            ASSERT_EQ(shown.size(), whole.size());
+            for (std::size_t p = 0; p < shown.size(); ++p) {
+                ASSERT_EQ(shown[p], whole[p]) << at << ", image " << i << ", pixel " << p % static_cast<std::size_t>(width)
+                                              << "," << p / static_cast<std::size_t>(width);
+            }
+        }
+    }
+    // Nothing changed, or only a colour no pixel has: nothing to send.
+    Frame f = frames[5];
+    EXPECT_EQ(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720), "");
+    f.palette[254] = {1, 2, 3};
+    ASSERT_NE(f.index(0, 0), 254);
+    EXPECT_EQ(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720), "");
+    // The colours are defined as libsixel defines them, all 256 levels.
+    for (int v = 0; v < 256; ++v) {
+        Frame one = blank_frame();
+        const auto c = static_cast<std::uint8_t>(v);
+        for (auto& p : one.pixels) p = 1;
+        one.palette[1] = {c, static_cast<std::uint8_t>(255 - v), c};
+        const std::string def = outputs::sixel_colour(0, one.palette[1]);
+        EXPECT_NE(outputs::sixel_image(one.view(), 6, 6).find(def + "#0"), std::string::npos) << v << ": " << def;
+    }
+    // The drawing: the whole image first and after a clear, then the changes alone.
+    outputs::Sixel stacking(true);
+    stacking.place({80, 24, 8, 16});
+    EXPECT_EQ(stacking.picture(frames[1].view()), "\x1b[5;21H" + outputs::sixel_image(frames[1].view(), 320, 240));
+    EXPECT_EQ(stacking.picture(frames[2].view()), "\x1b[5;21H" + outputs::sixel_changes(frames[1].view(), frames[2].view(), 320, 240));
+    EXPECT_EQ(stacking.forget(), "");
+    EXPECT_EQ(stacking.picture(frames[3].view()), "\x1b[5;21H" + outputs::sixel_image(frames[3].view(), 320, 240));
 }
 
 TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {

@@ -35,7 +35,28 @@ void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
         case State::Escape:
             if (byte == '_') return hold(byte, time), void(state_ = State::Apc);
             if (byte == '[') return hold(byte, time), void(state_ = State::Csi);
+            if (byte == 'P') return hold(byte, time), void(state_ = State::Dcs);
             break;
+        case State::Dcs:
+            if (byte == '>') return hold(byte, time), void(state_ = State::DcsName);
+            break;
+        case State::DcsName:
+            if (byte == '|') return hold(byte, time), void(state_ = State::Name);
+            break;
+        case State::Name:
+            // ESC P > | name ESC \: everything up to the string terminator.
+            hold(byte, time);
+            if (byte == 0x1b) state_ = State::NameEscape;
+            return;
+        case State::NameEscape:
+            hold(byte, time);
+            if (byte == '\\') {
+                if (!overlong_) answers_.name = held_.substr(4, held_.size() - 6);
+                held_.clear(), held_times_.clear(), overlong_ = false, state_ = State::Idle;
+            } else if (byte != 0x1b) {
+                state_ = State::Name;
+            }
+            return;
         case State::Apc:
             if (byte == 'G') return hold(byte, time), void(state_ = State::Kitty);
             break;
@@ -84,8 +105,9 @@ void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
 }
 
 void AnswerScanner::give_up(Typed& typed) {
-    // ESC, ESC _ or ESC [ alone: the Esc key, or Alt with _ or [.
-    if (state_ == State::Escape || state_ == State::Apc || state_ == State::Csi) {
+    // ESC, ESC _, ESC [, ESC P or ESC P > alone: the Esc key, or Alt with _, [ or P (and > after it).
+    if (state_ == State::Escape || state_ == State::Apc || state_ == State::Csi || state_ == State::Dcs ||
+        state_ == State::DcsName) {
         release(typed);
         return;
     }
@@ -190,8 +212,12 @@ ColourDepth colour_depth(const char* colorterm, const char* term, const char* tm
 bool cannot_move_cursor(const char* term) { return term && !std::strncmp(term, "dumb", 4); }
 
 std::string start_up_query(bool multiplexer) {
-    return std::string(multiplexer ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") + "\x1b[c";
+    // The kitty graphics query, the name and version (XTVERSION), then the device attributes,
+    // which every terminal answers, last: when they are in, every answer is.
+    return std::string(multiplexer ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") + "\x1b[>0q\x1b[c";
 }
+
+bool stacks_sixel_images(const TerminalAnswers& answers) { return answers.name.rfind("XTerm(", 0) == 0; }
 
 TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& a, bool multiplexer,
                                           const TerminalSize& size) {

@@ -19,6 +19,7 @@ struct TerminalAnswers {
     bool kitty = false;     // answered the kitty graphics query with OK
     bool sixel = false;     // its primary device attributes include 4
     bool answered = false;  // its primary device attributes arrived: every answer is in
+    std::string name;       // its name and version, when it said them (xterm: "XTerm(379)")
     std::string typed;      // bytes that were no answer: keys typed meanwhile, kept for the advert
     std::string pending;    // the last bytes, when they may be the start of an answer still arriving
 };
@@ -37,7 +38,8 @@ struct Typed {
 };
 
 // Tells answers from keys one byte at a time, in constant time a byte: an answer (the kitty
-// graphics answer ESC _ G ... ESC \, the device attributes ESC [ ? ... c) is taken whole and
+// graphics answer ESC _ G ... ESC \, the name ESC P > | ... ESC \, the device attributes
+// ESC [ ? ... c) is taken whole and
 // dropped, any other bytes are handed on as typed, whole too (ESC [ A stays a cursor key).
 class AnswerScanner {
 public:
@@ -54,7 +56,7 @@ public:
     const TerminalAnswers& answers() const { return answers_; }
 
 private:
-    enum class State { Idle, Escape, Apc, Kitty, KittyEscape, Csi, Attributes };
+    enum class State { Idle, Escape, Apc, Kitty, KittyEscape, Dcs, DcsName, Name, NameEscape, Csi, Attributes };
     void hold(unsigned char byte, long long time);
     void release(Typed& typed);
 
@@ -66,6 +68,11 @@ private:
     bool has_4_ = false;     // one of the device attributes is 4: sixel
     TerminalAnswers answers_;
 };
+
+// Whether sixel images drawn over the last one with their unchanged pixels left transparent
+// show that image through them. xterm's do; others paint such pixels with the cell's background
+// (mlterm) or may, so they are sent whole images.
+bool stacks_sixel_images(const TerminalAnswers& answers);
 
 // Separates the answers to the start-up query from whatever else came in.
 TerminalAnswers parse_terminal_answers(const std::string& bytes);

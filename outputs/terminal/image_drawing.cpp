@@ -51,8 +51,10 @@ void ImageDrawing::place(const TerminalSize& size) {
 std::string ImageDrawing::picture(const display::Picture& picture) {
     if (place_.width == 0) return {};
     if (sent_ && sent_->pixels == picture.pixels() && sent_->palette == picture.palette()) return {};
+    std::string bytes = image(picture, place_, sent_ ? &*sent_ : nullptr);
     sent_.emplace(picture);
-    return "\x1b[" + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + image(picture, place_);
+    if (bytes.empty()) return {};
+    return "\x1b[" + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + bytes;
 }
 
 std::string ImageDrawing::forget() {

@@ -36,8 +36,10 @@ public:
     const ImagePlace& where() const { return place_; }
 
 protected:
-    // The image of `picture` at `place`, with the cursor at its first cell.
-    virtual std::string image(const display::Picture& picture, const ImagePlace& place) const = 0;
+    // The image of `picture` at `place`, with the cursor at its first cell; `shown` is the picture
+    // the terminal shows there now, if any. Empty: nothing to send.
+    virtual std::string image(const display::Picture& picture, const ImagePlace& place,
+                              const display::StillPicture* shown) const = 0;
     // The bytes that remove the image (the terminal's clear does, for most).
     virtual std::string removal() const { return {}; }
 

@@ -47,7 +47,7 @@ std::string kitty_image(const display::Picture& frame, int columns, int rows) {
     return out;
 }
 
-std::string Kitty::image(const display::Picture& picture, const ImagePlace& place) const {
+std::string Kitty::image(const display::Picture& picture, const ImagePlace& place, const display::StillPicture*) const {
     return kitty_image(picture, place.columns, place.rows);
 }
 

@@ -10,7 +10,8 @@ std::string kitty_image(const display::Picture& picture, int columns, int rows);
 
 class Kitty final : public ImageDrawing {
 private:
-    std::string image(const display::Picture& picture, const ImagePlace& place) const override;
+    std::string image(const display::Picture& picture, const ImagePlace& place,
+                      const display::StillPicture* shown) const override;
     std::string removal() const override;
 };
 

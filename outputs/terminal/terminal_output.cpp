@@ -62,10 +62,10 @@ TerminalSize terminal_size() {
     return s;
 }
 
-std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth depth) {
+std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth depth, const TerminalAnswers& answers) {
     switch (graphics) {
         case TerminalGraphics::Kitty: return std::make_unique<Kitty>();
-        case TerminalGraphics::Sixel: return std::make_unique<Sixel>();
+        case TerminalGraphics::Sixel: return std::make_unique<Sixel>(stacks_sixel_images(answers));
         case TerminalGraphics::Braille: return std::make_unique<Braille>(depth);
         default: return std::make_unique<HalfBlocks>(depth);
     }
@@ -138,10 +138,11 @@ std::string TerminalOutput::take_terminal() {
     return {};
 }
 
-// Asks what the terminal can show, when that decides the drawing, and waits 300 ms at most for
-// the answers, however long or slow they are; later ones are dropped as they come.
+// Asks what the terminal can show, when that decides the drawing (and for sixel, whether the
+// terminal stacks images), and waits 300 ms at most for the answers, however long or slow they
+// are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
-    if (wanted_ != TerminalGraphics::Auto && !(multiplexer_ && wanted_ == TerminalGraphics::Sixel)) return;
+    if (wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel) return;
     link_.send(start_up_query(multiplexer_));
     input_.expect_answers();
     asked_ = std::chrono::steady_clock::now();
@@ -164,7 +165,8 @@ void TerminalOutput::lay_out() {
     if (!drawing_ || graphics != in_use_) {
         in_use_ = graphics;
         drawing_ = make_drawing(graphics, colour_depth(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"),
-                                                       std::getenv("STY")));
+                                                       std::getenv("STY")),
+                                input_.answers());
     }
     drawing_->place(size);
     link_.send(bytes + "\x1b[0m\x1b[2J");

@@ -1,0 +1,68 @@
+#!/bin/bash
+# Sixel in a real xterm (in VT340 mode, which takes sixel), under an Xvfb of its own. The advert
+# chooses sixel by xterm's answers and, as xterm stacks images, sends the first whole and then
+# only the pixels that changed (xterm's log of what it was sent shows which). Stopped after a few
+# hundred such images, xterm shows a whole frame of the run, every pixel within sixel's rounding
+# (FIND: tests/find_frame.cpp); SIGTERM then ends the advert with status 0.
+set -u
+bin=$1
+find_frame=$2
+source "$(dirname "$0")/lib.sh"
+require Xvfb xterm import convert
+tmp=$(mktemp -d)
+
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+term=
+advert=
+cleanup() {
+    [ -n "$advert" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
+    [ -n "$term" ] && kill "$term" 2>/dev/null
+    kill $xvfb 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=:$number
+
+# Inside xterm: the advert's PID and xterm's window first, its status when it ends.
+timeout 90 xterm -ti vt340 -fa Mono -fs 10 -geometry 160x50+0+0 -l -lf "$tmp/sent" -e sh -c \
+    'echo $WINDOWID >"$1/window"; echo $$ >"$1/pid"; exec "$2" --display terminal --seed 1234.5 2>"$1/err"' \
+    sh "$tmp" "$bin" 2>"$tmp/xterm.err" &
+term=$!
+check "the advert starts in xterm" eventually test -s "$tmp/pid"
+advert=$(cat "$tmp/pid")
+window=$(cat "$tmp/window")
+sleep 4  # a few hundred frames: how they stack is what is looked at
+
+# The picture: the black box on xterm's white, cut out and matched against the run's frames.
+shows_a_frame() {
+    kill -STOP "$advert"
+    sleep 0.3  # xterm draws what it was sent before the stop
+    import -window "$window" "$tmp/shot.png" 2>/dev/null || return 1
+    read -r w h x y < <(convert "$tmp/shot.png" -fuzz 10% -trim -format '%w %h %X %Y' info:)
+    convert "$tmp/shot.png" -crop "${w}x${h}${x}${y}" -depth 8 "rgb:$tmp/shot.rgb"
+    echo "the picture: ${w}x${h} at ${x}${y}"
+    "$find_frame" "$tmp/shot.rgb" "$w" "$h" 1000 >"$tmp/found" && { cat "$tmp/found"; return 0; }
+    cat "$tmp/found"
+    kill -CONT "$advert"  # stopped while an image was on its way: look again a little later
+    sleep 0.2
+    return 1
+}
+check "xterm shows a whole frame of the run after hundreds of stacked images" within 3 shows_a_frame
+whole=$(grep -a -o $'\eP[0-9;]*q' "$tmp/sent" | grep -c -v '^.P0;1;0q$')
+stacked=$(grep -a -o $'\eP0;1;0q' "$tmp/sent" | wc -l)
+echo "images sent: $whole whole, $stacked of the changed pixels"
+check "one whole image, then only the pixels that changed" test "$whole" -eq 1 -a "$stacked" -ge 100
+[ -n "${KEEP_XTERM_SHOT:-}" ] && cp "$tmp/shot.png" "$KEEP_XTERM_SHOT"
+
+kill -CONT "$advert"
+kill -TERM "$advert"
+wait $term
+check "SIGTERM ends it in xterm: nothing on standard error" test ! -s "$tmp/err"
+[ -s "$tmp/err" ] && cat "$tmp/err"
+advert=
+term=
+finish

@@ -1,0 +1,54 @@
+// starlit-find-frame SHOT WIDTH HEIGHT LAST: which frame of the golden run (seed 1234.5, no keys)
+// a screenshot shows. SHOT is raw RGB, WIDTH by HEIGHT, of the picture alone; each of frames 1 to
+// LAST is enlarged by the outputs' rule and compared, a colour matching within 3 of 255 in each
+// channel (sixel gives colours in whole percent). Prints "frame K" for the first that matches
+// and exits 0; else the closest frame and how many pixels it misses by, and exits 1.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "advert/advert.hpp"
+#include "enlarged_rgb.hpp"
+#include "golden.hpp"
+#include "headless.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fputs("usage: starlit-find-frame SHOT WIDTH HEIGHT LAST\n", stderr);
+        return 2;
+    }
+    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+    const long long last = std::atoll(argv[4]);
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<char> shot{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (width < 1 || height < 1 || shot.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        std::fprintf(stderr, "starlit-find-frame: %s is not %dx%d RGB\n", argv[1], width, height);
+        return 2;
+    }
+    starlit_test::boot_headless(static_cast<float>(golden::seed));
+    advert::start_up();
+    long long closest = 0;
+    std::size_t fewest = static_cast<std::size_t>(-1);
+    for (long long k = 1; k <= last; ++k) {
+        advert::run_frame();
+        const display::Frame& frame = display::current().frame;
+        const display::Palette8 palette = display::to_8bit(frame.palette);
+        const auto expected = starlit_test::enlarged_rgb(display::Picture(frame.pixels, palette), width, height);
+        std::size_t apart = 0;
+        for (std::size_t p = 0; p < expected.size(); ++p) {
+            const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+            if (!near(got[0], expected[p].r) || !near(got[1], expected[p].g) || !near(got[2], expected[p].b)) ++apart;
+        }
+        if (apart == 0) {
+            std::printf("frame %lld\n", k);
+            return 0;
+        }
+        if (apart < fewest) fewest = apart, closest = k;
+    }
+    std::printf("no frame matches: the closest, frame %lld, differs in %zu pixels\n", closest, fewest);
+    return 1;
+}
