@@ -70,7 +70,7 @@ inline void read_into(Screen& s, const std::string& b) {
             i += 2;
             std::vector<int> params;
             while (true) {
-                if (i < b.size() && b[i] == '?') ++i;
+                if (i < b.size() && (b[i] == '?' || b[i] == '>')) ++i;  // private: DEC modes, XTVERSION
                 params.push_back(number(-1));
                 if (i < b.size() && b[i] == ';') {
                     ++i;
