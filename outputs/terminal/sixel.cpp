@@ -63,8 +63,16 @@ std::string sixel_image(const display::Picture& frame, int width, int height) {
 }
 
 std::string sixel_colour(int n, display::Rgb8 c) {
-    const auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };
-    return "#" + std::to_string(n) + ";2;" + percent(c.r) + ";" + percent(c.g) + ";" + percent(c.b);
+    const auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };  // whole, rounded
+    std::string out = "#";
+    out += std::to_string(n);
+    out += ";2;";
+    out += percent(c.r);
+    out += ';';
+    out += percent(c.g);
+    out += ';';
+    out += percent(c.b);
+    return out;
 }
 
 namespace {
@@ -159,7 +167,10 @@ std::string sixel_changes(const display::Picture& shown, const display::Picture&
                 }
                 int& r = reg[c];
                 if (r < 0) colours += sixel_colour(r = registers++, picture.palette()[c]);
-                if (selected != r) body += "#" + std::to_string(selected = r);
+                if (selected != r) {
+                    body += '#';
+                    body += std::to_string(selected = r);
+                }
                 put_run(body, gap, '?');
                 gap = 0;
                 put_run(body, end - x, static_cast<char>('?' + rows));
@@ -168,7 +179,14 @@ std::string sixel_changes(const display::Picture& shown, const display::Picture&
         }
     }
     // P2 = 1: pixels no sixel sets stay as they are.
-    return "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height) + colours + body + "\x1b\\";
+    std::string out = "\x1bP0;1;0q\"1;1;";
+    out += std::to_string(width);
+    out += ';';
+    out += std::to_string(height);
+    out += colours;
+    out += body;
+    out += "\x1b\\";
+    return out;
 }
 
 std::string Sixel::image(const display::Picture& picture, const ImagePlace& place, const display::StillPicture* shown) const {
