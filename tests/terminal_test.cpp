@@ -909,6 +909,7 @@ TEST(Drawings, StayInsideTerminalsOfEverySize) {
         drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
         drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
         drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
+        drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
         for (auto& [name, d] : drawings) {
             const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
             d->place(size);
