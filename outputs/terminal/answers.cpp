@@ -23,6 +23,18 @@ void AnswerScanner::release(Typed& typed) {
     state_ = State::Idle;
 }
 
+void AnswerScanner::take_string() {
+    if (overlong_) return;
+    // What is between the introducer (ESC _ G or ESC P > |) and ESC \.
+    const std::size_t introducer = string_ == Answer::Kitty ? 3 : 4;
+    const std::string body = held_.substr(introducer, held_.size() - introducer - 2);
+    if (string_ == Answer::Kitty) {
+        answers_.kitty = answers_.kitty || (body.find("i=31") != std::string::npos && body.find(";OK") != std::string::npos);
+    } else {
+        answers_.name = body;
+    }
+}
+
 void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
     switch (state_) {
         case State::Idle:
@@ -41,24 +53,12 @@ void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
             if (byte == '>') return hold(byte, time), void(state_ = State::DcsName);
             break;
         case State::DcsName:
-            if (byte == '|') return hold(byte, time), void(state_ = State::Name);
+            // ESC P > | name ESC \.
+            if (byte == '|') return hold(byte, time), void(state_ = State::String), void(string_ = Answer::Name);
             break;
-        case State::Name:
-            // ESC P > | name ESC \: everything up to the string terminator.
-            hold(byte, time);
-            if (byte == 0x1b) state_ = State::NameEscape;
-            return;
-        case State::NameEscape:
-            hold(byte, time);
-            if (byte == '\\') {
-                if (!overlong_) answers_.name = held_.substr(4, held_.size() - 6);
-                held_.clear(), held_times_.clear(), overlong_ = false, state_ = State::Idle;
-            } else if (byte != 0x1b) {
-                state_ = State::Name;
-            }
-            return;
         case State::Apc:
-            if (byte == 'G') return hold(byte, time), void(state_ = State::Kitty);
+            // ESC _ G i=31 ; OK ESC \ (or an error text).
+            if (byte == 'G') return hold(byte, time), void(state_ = State::String), void(string_ = Answer::Kitty);
             break;
         case State::Csi:
             if (byte == '?') {
@@ -66,19 +66,18 @@ void AnswerScanner::feed(unsigned char byte, long long time, Typed& typed) {
                 return hold(byte, time), void(state_ = State::Attributes);
             }
             break;
-        case State::Kitty:
-            // ESC _ G i=31 ; OK ESC \ (or an error text): everything up to the string terminator.
+        case State::String:
+            // Everything up to the string terminator, ESC \.
             hold(byte, time);
-            if (byte == 0x1b) state_ = State::KittyEscape;
+            if (byte == 0x1b) state_ = State::StringEscape;
             return;
-        case State::KittyEscape:
+        case State::StringEscape:
             hold(byte, time);
             if (byte == '\\') {
-                const std::string body = overlong_ ? std::string() : held_.substr(3, held_.size() - 5);
-                if (body.find("i=31") != std::string::npos && body.find(";OK") != std::string::npos) answers_.kitty = true;
+                take_string();
                 held_.clear(), held_times_.clear(), overlong_ = false, state_ = State::Idle;
             } else if (byte != 0x1b) {
-                state_ = State::Kitty;
+                state_ = State::String;
             }
             return;
         case State::Attributes:

@@ -56,11 +56,14 @@ public:
     const TerminalAnswers& answers() const { return answers_; }
 
 private:
-    enum class State { Idle, Escape, Apc, Kitty, KittyEscape, Dcs, DcsName, Name, NameEscape, Csi, Attributes };
+    enum class State { Idle, Escape, Apc, Dcs, DcsName, String, StringEscape, Csi, Attributes };
+    enum class Answer { Kitty, Name };  // which answer a string is
+    void take_string();
     void hold(unsigned char byte, long long time);
     void release(Typed& typed);
 
     State state_ = State::Idle;
+    Answer string_ = Answer::Kitty;
     std::string held_;      // the answer's bytes so far, up to max_answer
     std::vector<long long> held_times_;
     bool overlong_ = false;  // more than max_answer bytes: dropped whole, never handed on
