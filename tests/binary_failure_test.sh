@@ -1,6 +1,7 @@
 #!/bin/bash
 # The failure report in a terminal: under a tmux server of its own, with no display to show the
-# graphics screen, the report waits for a key; a key ends it, and so does SIGTERM, at once.
+# graphics screen, the report waits for a key; a key ends it, and so does SIGTERM, at once. A
+# signal that ends the program (SIGUSR1) puts the terminal back as it was.
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
@@ -37,5 +38,16 @@ advert=$(pgrep -P "$pid" | head -1)
 kill -TERM "$advert"
 # Within 100 ms the wait is over (given a little more for the pane's shell to write the status).
 check "SIGTERM ends the wait at once, with status 1" within 3 sh -c "test \"\$(cat '$tmp/status' 2>/dev/null)\" = 1"
+
+start
+pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x timeout)
+advert=$(pgrep -P "$pid" | head -1)
+tty=$(tmux_ display -p '#{pane_tty}')
+# stty's words: "icanon" and "echo" when on, "-icanon" and "-echo" when off.
+on() { stty -F "$tty" -a | tr ' ' '\n' | grep -qx "$1"; }
+check "the wait takes the terminal: no echo" eventually sh -c "$(declare -f on); tty='$tty'; ! on echo"
+kill -USR1 "$advert"
+check "SIGUSR1 ends the wait" eventually test -s "$tmp/status"
+check "the terminal is put back: lines and echo again" sh -c "$(declare -f on); tty='$tty'; on icanon && on echo"
 
 finish

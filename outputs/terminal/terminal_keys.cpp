@@ -35,20 +35,32 @@ int read_byte(int timeout_ms) {
     return ::read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
 }
 
-}  // namespace
-
-std::string TerminalKeys::open() {
-    if (taken_ || !::isatty(STDIN_FILENO) || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return {};
-    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return {};
+// Takes the terminal on standard input for keys: one key at a time and no echo; Ctrl+C and the
+// other signal keys still signal. Put back on every way of ending, by the process module's
+// clean-ups. Not when standard input is no terminal, or not the terminal's foreground (a program
+// in the background would be stopped for changing the terminal's mode).
+bool take_key_mode() {
+    if (mode_saved || !::isatty(STDIN_FILENO) || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return false;
+    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return false;
     key_mode = saved_mode;
-    // One key at a time and no echo; Ctrl+C and the other signal keys still signal.
     key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_mode.c_cc[VMIN] = 0;
     key_mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) return {};
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) return false;
     mode_saved = 1;
     terminal_slot = process::remember_terminal({restore_mode, take_mode_again});
-    taken_ = true;
+    return true;
+}
+
+void give_back_key_mode() {
+    restore_mode();
+    process::forget_terminal(terminal_slot);
+}
+
+}  // namespace
+
+std::string TerminalKeys::open() {
+    if (!taken_) taken_ = take_key_mode();
     return {};
 }
 
@@ -64,13 +76,23 @@ Event TerminalKeys::present(const Picture&, KeyBuffer& keys) {
 
 void TerminalKeys::close(const Picture&) {
     if (!taken_) return;
-    restore_mode();
-    process::forget_terminal(terminal_slot);
+    give_back_key_mode();
     taken_ = false;
 }
 
 TerminalKeys::~TerminalKeys() {
     if (taken_) close(display::StillPicture{}.view());
+}
+
+bool wait_for_terminal_key(const std::function<bool()>& stop) {
+    // The mode may be taken already, by a recording's keys.
+    const bool took = take_key_mode();
+    if (!took && !mode_saved) return false;
+    ::tcflush(STDIN_FILENO, TCIFLUSH);  // the report empties the keyboard buffer
+    while (!stop() && read_byte(50) < 0) {
+    }
+    if (took) give_back_key_mode();
+    return true;
 }
 
 }  // namespace outputs

@@ -3,7 +3,10 @@
 // a key pressed in the terminal ends the advert as any key does, as q ends a media tool's
 // recording. The terminal stops echoing and waiting for lines while the advert runs and is put back
 // after, on every way of ending (signals too); keys typed after the one that ended it stay for the
-// shell, and Ctrl+C stays a signal.
+// shell, and Ctrl+C stays a signal. The failure report's wait for a key takes the terminal the
+// same way.
+#include <functional>
+
 #include "outputs/output.hpp"
 
 namespace outputs {
@@ -21,5 +24,10 @@ private:
     bool taken_ = false;
     bool key_read_ = false;
 };
+
+// Waits for one key on the terminal on standard input, in the same mode, and puts the terminal
+// back; keys typed before are dropped first. Looks at `stop` at least every 50 ms and gives up
+// once it says so. Returns false at once when standard input is no terminal in the foreground.
+bool wait_for_terminal_key(const std::function<bool()>& stop);
 
 }  // namespace outputs

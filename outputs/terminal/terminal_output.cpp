@@ -206,26 +206,4 @@ void TerminalOutput::close(const Picture&) {
     drawing_.reset();
 }
 
-bool wait_for_terminal_key(const std::function<bool()>& stop) {
-    if (!::isatty(STDIN_FILENO)) return false;
-    termios saved{};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    ::tcflush(STDIN_FILENO, TCIFLUSH);  // the report empties the keyboard buffer
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    while (!stop()) {
-        if (::poll(&in, 1, 50) > 0) {
-            char byte;
-            [[maybe_unused]] const auto n = ::read(STDIN_FILENO, &byte, 1);
-            break;
-        }
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return true;
-}
-
 }  // namespace outputs

@@ -41,9 +41,4 @@ private:
     std::unique_ptr<Drawing> drawing_;
 };
 
-// Waits for one key on the terminal on standard input, without echo, and puts the terminal back;
-// keys typed before are dropped first. Looks at `stop` at least every 50 ms and gives up once it
-// says so. Returns false at once when standard input is no terminal.
-bool wait_for_terminal_key(const std::function<bool()>& stop);
-
 }  // namespace outputs
