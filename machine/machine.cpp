@@ -121,9 +121,15 @@ bool outputs_open() { return machine().open; }
 void end_frame() {
     auto& m = machine();
     if (m.open) {
-        // The sleep ends early for an end request, and for input while the advert has no key
-        // waiting (the terminal keeps what it has not read for the shell).
-        m.pacer.wait([&m] { return end_requested() || (m.keys.empty() && m.settings.shows && m.settings.shows->input_waiting()); });
+        // The sleep ends early for an end request, and for input on any output (the one shown,
+        // or the terminal as a recording's keyboard) while the advert has no key waiting (the
+        // terminal keeps what it has not read for the shell).
+        m.pacer.wait([&m] {
+            if (end_requested()) return true;
+            bool input = false;
+            if (m.keys.empty()) each_output([&input](outputs::Output& o) { input = input || o.input_waiting(); });
+            return input;
+        });
         ++m.frames;
         const Picture shown = picture();
         each_output([&](outputs::Output& o) {

@@ -40,6 +40,13 @@ check "the recording that q ended is in place, with its summary" \
     sh -c 'test -s "$1" && grep -qaE "Recorded $1: [0-9]+ frames" "$2"' - "$tmp/keyed.mp4" "$tmp/key.bytes"
 check "the exit screen follows" grep -qa 'THE STARLIT COVE BBS' "$tmp/key.bytes"
 
+# A frame every five seconds: the key typed after a second still ends the recording at once.
+python3 "$fake_terminal" --size 100x24 --capture "$tmp/slow.bytes" --key q --key-after 1 --timeout 30 -- \
+    "$bin" --display none --seed 1234.5 --fps 0.2 --record "$tmp/slow.gif" >"$tmp/figures"
+wall=$(sed -n 's/.* wall=\([0-9.]*\) .*/\1/p' "$tmp/figures")
+check "at --fps 0.2 q ends the recording at once (after ${wall} s, the key at 1 s)" \
+    sh -c 'grep -q "^status=0 " "$1" && awk -v w="$2" "BEGIN { exit !(w < 2.5) }"' - "$tmp/figures" "$wall"
+
 # Not when the advert is shown in the terminal, nor when standard error is no terminal.
 python3 "$fake_terminal" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
     "$bin" --display terminal --seed 1234.5 --frames 20 --record "$tmp/shown.gif" >/dev/null

@@ -74,6 +74,13 @@ Event TerminalKeys::present(const Picture&, KeyBuffer& keys) {
     return Event::None;
 }
 
+bool TerminalKeys::input_waiting() {
+    if (!taken_ || key_read_) return false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    // A hung-up terminal is no input: it must not keep the pacer from sleeping.
+    return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) && !(in.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void TerminalKeys::close(const Picture&) {
     if (!taken_) return;
     give_back_key_mode();

@@ -17,6 +17,7 @@ public:
     // program started in the background would be stopped for changing the terminal's mode).
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
+    bool input_waiting() override;
     void close(const Picture& last) override;
     ~TerminalKeys() override;
 
