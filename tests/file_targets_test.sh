@@ -132,23 +132,52 @@ check "pipe closed early: no temporary file left" test "$(ls -A "$tmp" | grep -c
 
 # A FIFO whose reader stops reading (opened for reading here, never read): the recording waits for
 # it, but SIGTERM still ends the program within about a second, the file reported as not written.
-mkfifo "$tmp/stalled.mp4"
-exec 3<>"$tmp/stalled.mp4"
-queued() { python3 -c 'import fcntl, struct, sys, termios; sys.exit(struct.unpack("i", fcntl.ioctl(3, termios.FIONREAD, b"0000"))[0] < 61440)'; }
+# Filled: half the pipe's 64 KB at least (small writes each take a page of their own).
+queued() { python3 -c 'import fcntl, struct, sys, termios; sys.exit(struct.unpack("i", fcntl.ioctl(3, termios.FIONREAD, b"0000"))[0] < 32768)'; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-timeout 30 "$bin" --display none --fps 0 --seed 1 --record "$tmp/stalled.mp4" </dev/null >/dev/null 2>"$tmp/err" 3<&- &
-pid=$!
-within 200 queued
-check "a FIFO that is not read: filled" queued
-kill -TERM "$pid"
-within 20 gone "$pid"
-check "a FIFO that is not read: SIGTERM ends the program within 2 s" gone "$pid"
-wait "$pid"
-check "a FIFO that is not read: status 1" test $? -eq 1
-check "a FIFO that is not read: says so" grep -q "stalled.mp4: nothing reads from it any more" "$tmp/err"
-check "a FIFO that is not read: left a FIFO" is_fifo "$tmp/stalled.mp4"
-check "a FIFO that is not read: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
-exec 3<&-
+for kind in mp4 gif; do
+    mkfifo "$tmp/stalled.$kind"
+    exec 3<>"$tmp/stalled.$kind"
+    timeout 30 "$bin" --display none --fps 0 --seed 1 --record "$tmp/stalled.$kind" </dev/null >/dev/null 2>"$tmp/err" 3<&- &
+    pid=$!
+    within 200 queued
+    check "$kind into a FIFO that is not read: filled" queued
+    kill -TERM "$pid"
+    within 20 gone "$pid"
+    check "$kind into a FIFO that is not read: SIGTERM ends the program within 2 s" gone "$pid"
+    wait "$pid"
+    check "$kind into a FIFO that is not read: status 1" test $? -eq 1
+    check "$kind into a FIFO that is not read: says so" grep -q "stalled.$kind: nothing reads from it any more" "$tmp/err"
+    check "$kind into a FIFO that is not read: left a FIFO" is_fifo "$tmp/stalled.$kind"
+    check "$kind into a FIFO that is not read: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.')" -eq 0
+    exec 3<&-
+done
+
+# A pipe read more slowly than the recording is made (10 KB a second, as a slow link would):
+# SIGTERM ends the recording, which is then written whole as the reader takes it, status 0.
+slow_reader() { python3 -c 'import sys, time
+out = open(sys.argv[1], "wb")
+while chunk := sys.stdin.buffer.read(1024):
+    out.write(chunk); time.sleep(0.1)' "$1"; }
+for kind in gif mp4; do
+    mkfifo "$tmp/pipe.$kind"
+    slow_reader "$tmp/slow.$kind" <"$tmp/pipe.$kind" &
+    reader=$!
+    timeout 60 "$bin" --display none --fps 70 --seed 1 --record - --record-format "$kind" </dev/null \
+        >"$tmp/pipe.$kind" 2>"$tmp/err" &
+    pid=$!
+    eventually sh -c 'test -s "$1"' - "$tmp/slow.$kind"
+    sleep 1
+    kill -TERM "$pid"
+    wait "$pid"
+    check "$kind into a slow pipe: SIGTERM ends it, status 0" test $? -eq 0
+    wait "$reader"
+    check "$kind into a slow pipe: nothing on standard error" test ! -s "$tmp/err"
+    [ -s "$tmp/err" ] && cat "$tmp/err"
+    rm -f "$tmp/pipe.$kind"
+done
+check "gif into a slow pipe: the GIF ends as a GIF does" test "$(tail -c 1 "$tmp/slow.gif")" = ';'
+check "mp4 into a slow pipe: fragments to the end" sh -c 'ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1" | grep -qx "[0-9][0-9]*"' - "$tmp/slow.mp4"
 
 # A crash while recording removes the temporary file, then ends the program as the signal does.
 for signal in SEGV ABRT BUS; do

@@ -1,6 +1,7 @@
 #include "outputs/files/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -313,6 +315,44 @@ AtomicFile::~AtomicFile() {
     if (!temporary_.empty()) ::unlinkat(directory_fd_, temporary_.c_str(), 0);
     process::forget_temporary(slot_);
     if (directory_fd_ >= 0) ::close(directory_fd_);
+}
+
+bool AtomicFile::write(const void* bytes, std::size_t size) {
+    if (!stream_ || !write_error_.empty()) return false;
+    if (in_place_) return write_in_place(static_cast<const char*>(bytes), size);
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, stream_) == size) return true;
+    write_error_ = cannot_write(target_, errno ? errno : EIO);
+    return false;
+}
+
+bool AtomicFile::write_in_place(const char* bytes, std::size_t size) {
+    constexpr int slice_ms = 50;
+    constexpr auto given_up_after = std::chrono::milliseconds(500);
+    const int fd = fileno(stream_);
+    auto last_taken = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    while (done < size) {
+        pollfd out{fd, POLLOUT, 0};
+        const int ready = ::poll(&out, 1, slice_ms);
+        ssize_t n = 0;
+        if (ready > 0) n = ::write(fd, bytes + done, std::min<std::size_t>(size - done, PIPE_BUF));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            last_taken = std::chrono::steady_clock::now();
+        } else if ((ready < 0 || n < 0) && errno != EINTR && errno != EAGAIN) {
+            write_error_ = cannot_write(target_, errno);
+            return false;
+        } else if (!process::end_was_asked()) {
+            last_taken = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - last_taken >= given_up_after) {
+            write_error_ = "cannot write ";
+            write_error_ += printable(target_);
+            write_error_ += ": nothing reads from it any more";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string AtomicFile::commit() {

@@ -41,6 +41,15 @@ public:
     // Whether the bytes go straight into a FIFO or a device: such a stream cannot seek.
     bool in_place() const { return in_place_; }
 
+    // Writes `size` bytes. Into a FIFO or a device as its reader takes them, in slices that never
+    // wait beyond the room poll says there is: a slow reader holds the program up for as long as
+    // the advert runs, as it must, but once the advert has been asked to end (a signal), half a
+    // second in which the reader takes nothing gives the file up, so that the program can end.
+    // Else through the stream. False once a write has failed; write_error() then says why, in
+    // words for the user.
+    bool write(const void* bytes, std::size_t size);
+    const std::string& write_error() const { return write_error_; }
+
     // The bytes written so far (those still buffered too), or -1 when a stream cannot tell (a FIFO).
     long long written() const { return stream_ ? static_cast<long long>(::ftello(stream_)) : -1; }
 
@@ -54,7 +63,9 @@ private:
     bool take_stream(int fd);
     bool open_temporary(const struct ::stat* old);  // `old`: the file it replaces, if any
 
-    std::string target_, error_;
+    bool write_in_place(const char* bytes, std::size_t size);
+
+    std::string target_, error_, write_error_;
     std::string directory_;                // the directory the file is written in, as named
     std::string file_;                     // the final name inside it (the file a link names)
     std::string temporary_;                // the temporary file's name inside it, while it stands

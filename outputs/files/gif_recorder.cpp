@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
 #include "outputs/files/lzw.hpp"
 
@@ -420,9 +421,7 @@ struct GifRecorder::Impl {
         return put(bytes);
     }
 
-    bool put(const std::vector<std::uint8_t>& bytes) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
-    }
+    bool put(const std::vector<std::uint8_t>& bytes) { return file.write(bytes.data(), bytes.size()); }
 
     // Writes one GIF frame, or rather queues it: frames are coded in batches, each frame of a
     // batch on its own thread (it needs only itself and the frame before), and written in order.
@@ -472,7 +471,8 @@ struct GifRecorder::Impl {
 
     void fail_write() {
         if (!error.empty()) return;
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = file.write_error();
+        if (error.empty()) error = "cannot write " + display::printable(path) + ": " + std::strerror(errno);
     }
 };
 

@@ -7,14 +7,18 @@ namespace outputs {
 std::string write_indexed_png(const std::string& path, const display::Picture& picture) {
     AtomicFile file(path);
     if (!file.ok()) return file.error();
-    if (!write_png(picture, file.stream())) return "cannot write " + path;
+    const std::string png = indexed_png_bytes(picture);
+    if (png.empty()) return "cannot write " + path;
+    if (!file.write(png.data(), png.size())) return file.write_error();
     return file.commit();
 }
 
 std::string ScreenshotOutput::finish() {
     if (!shown_ || !last_) return {};  // nothing to show: the file is not made
     if (!file_.ok()) return file_.error();
-    if (!write_png(last_->view(), file_.stream())) return "cannot write " + path_;
+    const std::string png = indexed_png_bytes(last_->view());
+    if (png.empty()) return "cannot write " + path_;
+    if (!file_.write(png.data(), png.size())) return file_.write_error();
     return file_.commit();
 }
 

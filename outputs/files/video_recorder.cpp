@@ -7,15 +7,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <limits.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -26,7 +23,6 @@ extern "C" {
 #include <vector>
 
 #include "outputs/files/atomic_file.hpp"
-#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -63,60 +59,14 @@ const Codec& codec_of(VideoFormat format, bool live) {
     return live ? webm_live : webm;
 }
 
-// The file the muxer writes through, and the errno of the first write that failed (a full
-// disk says so in the user's words, as the other files do), or that its reader was given up.
-struct Target {
-    AtomicFile file;
-    int write_errno = 0;
-    bool given_up = false;
-    explicit Target(const std::string& path) : file(path) {}
-};
-
-// Into a FIFO or a device: a reader that stops reading holds the recording up for as long as the
-// advert runs, as a slow one must; but once the advert has been asked to end (a signal), half a
-// second in which it takes nothing gives it up, so that the program can end. The bytes go
-// PIPE_BUF at a time, each once poll says there is room, so that no write waits beyond that.
-constexpr int slice_ms = 50;
-constexpr auto given_up_after = std::chrono::milliseconds(500);
-
-int write_in_place(Target& target, const std::uint8_t* bytes, int length) {
-    const int fd = fileno(target.file.stream());
-    auto last_taken = std::chrono::steady_clock::now();
-    int done = 0;
-    while (done < length) {
-        pollfd out{fd, POLLOUT, 0};
-        const int ready = ::poll(&out, 1, slice_ms);
-        ssize_t n = 0;
-        if (ready > 0) n = ::write(fd, bytes + done, static_cast<std::size_t>(std::min(length - done, PIPE_BUF)));
-        if (n > 0) {
-            done += static_cast<int>(n);
-            last_taken = std::chrono::steady_clock::now();
-        } else if ((ready < 0 || n < 0) && errno != EINTR && errno != EAGAIN) {
-            if (target.write_errno == 0) target.write_errno = errno;
-            return AVERROR(target.write_errno);
-        } else if (!process::end_was_asked()) {
-            last_taken = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - last_taken >= given_up_after) {
-            target.given_up = true;
-            return AVERROR(EPIPE);
-        }
-    }
-    return length;
-}
-
+// The file the muxer writes through (into a FIFO as its reader takes the bytes, see AtomicFile).
 int write_to_file(void* opaque, std::uint8_t* bytes, int length) {
-    auto* target = static_cast<Target*>(opaque);
-    if (target->file.in_place()) return write_in_place(*target, bytes, length);
-    errno = 0;
-    const auto n = std::fwrite(bytes, 1, static_cast<std::size_t>(length), target->file.stream());
-    if (n == static_cast<std::size_t>(length)) return length;
-    if (target->write_errno == 0) target->write_errno = errno ? errno : EIO;
-    return AVERROR(target->write_errno);
+    auto* file = static_cast<AtomicFile*>(opaque);
+    return file->write(bytes, static_cast<std::size_t>(length)) ? length : AVERROR(EIO);
 }
 
 std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
-    auto* target = static_cast<Target*>(opaque);
-    std::FILE* stream = target->file.stream();
+    std::FILE* stream = static_cast<AtomicFile*>(opaque)->stream();
     if (std::fflush(stream) != 0) return AVERROR(errno);
     if (whence & AVSEEK_SIZE) {
         struct stat st {};
@@ -129,13 +79,13 @@ std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
 // The MP4 muxer puts its index first (faststart) by reading back what it has written and moving
 // it up: the file is read here through its own descriptor, at an offset of its own.
 struct ReadBack {
-    Target* target;
+    AtomicFile* file;
     std::int64_t offset = 0;
 };
 
 int read_back(void* opaque, std::uint8_t* bytes, int length) {
     auto* r = static_cast<ReadBack*>(opaque);
-    std::FILE* stream = r->target->file.stream();
+    std::FILE* stream = r->file->stream();
     if (std::fflush(stream) != 0) return AVERROR(errno);
     const ssize_t n = ::pread(fileno(stream), bytes, static_cast<std::size_t>(length), r->offset);
     if (n < 0) return AVERROR(errno);
@@ -147,7 +97,7 @@ int read_back(void* opaque, std::uint8_t* bytes, int length) {
 std::int64_t seek_back(void* opaque, std::int64_t offset, int whence) {
     auto* r = static_cast<ReadBack*>(opaque);
     struct stat st {};
-    if (std::fflush(r->target->file.stream()) != 0 || ::fstat(fileno(r->target->file.stream()), &st) != 0) {
+    if (std::fflush(r->file->stream()) != 0 || ::fstat(fileno(r->file->stream()), &st) != 0) {
         return AVERROR(errno);
     }
     switch (whence & ~AVSEEK_FORCE) {
@@ -164,7 +114,7 @@ constexpr int io_buffer_size = 1 << 16;
 
 int open_read_back(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**) {
     if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);  // the muxer writes nothing but its file
-    auto* r = new (std::nothrow) ReadBack{static_cast<Target*>(muxer->opaque)};
+    auto* r = new (std::nothrow) ReadBack{static_cast<AtomicFile*>(muxer->opaque)};
     auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
     *pb = r && buffer ? avio_alloc_context(buffer, io_buffer_size, 0, r, read_back, nullptr, seek_back) : nullptr;
     if (*pb) return 0;
@@ -214,7 +164,7 @@ std::uint8_t chroma_of(std::int32_t sum_of_four) {
 
 struct VideoRecorder::Impl {
     std::string path;
-    Target target;
+    AtomicFile file;
     Enlargement enlargement;
     AVRational rate;
     std::string error;  // read and written by the advert's thread only
@@ -234,7 +184,7 @@ struct VideoRecorder::Impl {
 
     // The frames go to the encoder on a thread of its own, through a small queue: the next frame
     // is converted while the last is encoded. A full queue waits for the encoder, whose writes
-    // into a reader that stopped reading end once the advert is asked to end (write_in_place).
+    // into a reader that stopped reading end once the advert is asked to end (AtomicFile::write).
     static constexpr int queued_frames = 3;
     std::mutex mutex;
     std::condition_variable changed;
@@ -245,11 +195,10 @@ struct VideoRecorder::Impl {
     std::thread encoding;
 
     Impl(std::string p, double frames_per_second, RecordSize size)
-        : path(std::move(p)), target(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
+        : path(std::move(p)), file(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
 
     std::string failure(const std::string& what, int code) const {
-        if (target.given_up) return "cannot write " + path + ": nothing reads from it any more";
-        if (target.write_errno) return "cannot write " + path + ": " + std::strerror(target.write_errno);
+        if (!file.write_error().empty()) return file.write_error();
         return "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
     }
     bool fail(const std::string& what, int code) {
@@ -258,8 +207,8 @@ struct VideoRecorder::Impl {
     }
 
     bool start(VideoFormat format, bool live) {
-        if (!target.file.ok()) {
-            error = target.file.error();
+        if (!file.ok()) {
+            error = file.error();
             return false;
         }
         av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
@@ -299,10 +248,10 @@ struct VideoRecorder::Impl {
         stream->time_base = encoder->time_base;
         stream->avg_frame_rate = rate;
 
-        const bool seekable = !target.file.in_place();
+        const bool seekable = !file.in_place();
         auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
         if (buffer) {
-            muxer->pb = avio_alloc_context(buffer, io_buffer_size, 1, &target, nullptr, write_to_file,
+            muxer->pb = avio_alloc_context(buffer, io_buffer_size, 1, &file, nullptr, write_to_file,
                                            seekable ? seek_in_file : nullptr);
         }
         if (!muxer->pb) {
@@ -310,7 +259,7 @@ struct VideoRecorder::Impl {
             return fail("no memory for writing", AVERROR(ENOMEM));
         }
         muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-        muxer->opaque = &target;
+        muxer->opaque = &file;
         muxer->io_open = open_read_back;
         muxer->io_close2 = close_read_back;
         AVDictionary* mux_options = nullptr;
@@ -513,9 +462,9 @@ VideoRecorder::~VideoRecorder() = default;
 
 const std::string& VideoRecorder::error() const { return impl_->error; }
 
-long long VideoRecorder::bytes_so_far() const { return impl_->target.file.written(); }
+long long VideoRecorder::bytes_so_far() const { return impl_->file.written(); }
 
-bool VideoRecorder::name_refused() const { return !impl_->target.file.ok(); }
+bool VideoRecorder::name_refused() const { return !impl_->file.ok(); }
 
 std::string VideoRecorder::open() { return {}; }
 
@@ -541,7 +490,7 @@ std::string VideoRecorder::finish() {
     im.stop_encoding();
     if (!im.error.empty()) return im.error;
     if (im.count == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
-    return im.error = im.target.file.commit();
+    return im.error = im.file.commit();
 }
 
 std::int64_t VideoRecorder::frames() const { return impl_->count; }

@@ -23,9 +23,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Writes the PNG through libpng to a FILE or into a string, with the first `entries` palette
-// entries. Returns false on a libpng error.
-bool encode_png(const Picture& picture, std::FILE* file, std::string* memory, int entries = 256) {
+// The PNG through libpng into a string, with the first `entries` palette entries. Returns false
+// on a libpng error.
+bool encode_png(const Picture& picture, std::string* memory, int entries) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -36,16 +36,12 @@ bool encode_png(const Picture& picture, std::FILE* file, std::string* memory, in
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    if (file) {
-        png_init_io(png, file);
-    } else {
-        png_set_write_fn(
-            png, memory,
-            [](png_structp p, png_bytep data, png_size_t length) {
-                static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
-            },
-            [](png_structp) {});
-    }
+    png_set_write_fn(
+        png, memory,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        [](png_structp) {});
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -65,11 +61,9 @@ bool encode_png(const Picture& picture, std::FILE* file, std::string* memory, in
 
 }  // namespace
 
-bool write_png(const Picture& picture, std::FILE* file) { return encode_png(picture, file, nullptr); }
-
 std::string indexed_png_bytes(const Picture& picture, int entries) {
     std::string out;
-    encode_png(picture, nullptr, &out, entries);
+    if (!encode_png(picture, &out, entries)) out.clear();
     return out;
 }
 

@@ -10,11 +10,9 @@
 
 namespace outputs {
 
-// Writes `picture` to `file`. Returns false on a libpng error.
-bool write_png(const display::Picture& picture, std::FILE* file);
-
-// The same PNG in memory (for terminals that take PNG images), with the first `entries` palette
-// entries only: a picture that uses no other needs no more.
+// The PNG of `picture` (for screenshots, and for terminals that take PNG images), with the first
+// `entries` palette entries only: a picture that uses no other needs no more. Empty on a libpng
+// error.
 std::string indexed_png_bytes(const display::Picture& picture, int entries = 256);
 
 // Reads back an indexed PNG written by write_png (for tests and tools). Returns false if the
