@@ -174,8 +174,9 @@ TEST(TerminalAnswers, AreToldApartFromTypedKeysHoweverLateTheyCome) {
         EXPECT_EQ(a.pending, c.pending) << of;
         EXPECT_EQ(a.name, c.name) << of;
     }
-    EXPECT_TRUE(outputs::stacks_sixel_images(outputs::parse_terminal_answers("\x1bP>|XTerm(390)\x1b\\")));
-    for (const char* other : {"", "\x1bP>|tmux 3.4\x1b\\", "\x1bP>|xterm.js(5.3.0)\x1b\\", "\x1bP>|foot(1.16.2)\x1b\\"})
+    for (const char* stacks : {"\x1bP>|XTerm(390)\x1b\\", "\x1bP>|foot(1.13.1)\x1b\\"})
+        EXPECT_TRUE(outputs::stacks_sixel_images(outputs::parse_terminal_answers(stacks))) << stacks;
+    for (const char* other : {"", "\x1bP>|tmux 3.4\x1b\\", "\x1bP>|xterm.js(5.3.0)\x1b\\", "\x1bP>|WezTerm 20240203\x1b\\"})
         EXPECT_FALSE(outputs::stacks_sixel_images(outputs::parse_terminal_answers(other))) << other;
 }
 

@@ -216,7 +216,11 @@ std::string start_up_query(bool multiplexer) {
     return std::string(multiplexer ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") + "\x1b[>0q\x1b[c";
 }
 
-bool stacks_sixel_images(const TerminalAnswers& answers) { return answers.name.rfind("XTerm(", 0) == 0; }
+bool stacks_sixel_images(const TerminalAnswers& answers) {
+    for (const char* known : {"XTerm(", "foot("})
+        if (answers.name.rfind(known, 0) == 0) return true;
+    return false;
+}
 
 TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& a, bool multiplexer,
                                           const TerminalSize& size) {

@@ -3,9 +3,10 @@
 // dithered. Sixel gives each colour as a percentage of full, so a colour reaches the terminal
 // within 2/255 of the palette's; the pixels and their indices are exact.
 //
-// A whole image goes through libsixel. A terminal that stacks images (see stacks_sixel_images)
-// is sent, after the first, only the pixels whose colour changed, over the last image, with
-// every other pixel transparent: a few hundred pixels a frame (the stars), a fifth of the bytes.
+// A whole image goes through libsixel. A terminal that stacks images (xterm, foot: see
+// stacks_sixel_images) is sent, after the first, only the pixels whose colour changed, over the
+// last image, with every other pixel transparent: a few hundred pixels a frame (the stars), a
+// quarter of the bytes.
 #include "outputs/terminal/image_drawing.hpp"
 
 namespace outputs {
