@@ -74,8 +74,8 @@ private:
 
 // Whether sixel images drawn over the last one with their unchanged pixels left transparent
 // show that image through them: xterm's and foot's do (both seen doing it, hundreds of images
-// deep). Others paint such pixels with the cell's background (mlterm) or may, so they are sent
-// whole images.
+// deep). Others paint such pixels with the cell's background (mlterm) or black over the whole
+// image (Konsole), or may, so they are sent whole images.
 bool stacks_sixel_images(const TerminalAnswers& answers);
 
 // Separates the answers to the start-up query from whatever else came in.
