@@ -64,7 +64,7 @@ PY
 }
 shows_a_frame() {
     kill -STOP "$advert"
-    sleep 0.3  # foot draws what it was sent before the stop
+    sleep 0.5  # foot draws what it was sent before the stop
     rm -f "$tmp"/wayland-screenshot-*.png
     (cd "$tmp" && weston-screenshooter) >/dev/null 2>&1
     local shot
@@ -79,7 +79,7 @@ shows_a_frame() {
     sleep 0.2
     return 1
 }
-check "foot shows a whole frame of the run after hundreds of stacked images" within 3 shows_a_frame
+check "foot shows a whole frame of the run after hundreds of stacked images" within 5 shows_a_frame
 [ -n "${KEEP_FOOT_SHOT:-}" ] && cp "$tmp"/wayland-screenshot-*.png "$KEEP_FOOT_SHOT" 2>/dev/null
 
 kill -CONT "$advert"

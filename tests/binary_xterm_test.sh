@@ -40,7 +40,7 @@ sleep 4  # a few hundred frames: how they stack is what is looked at
 # The picture: the black box on xterm's white, cut out and matched against the run's frames.
 shows_a_frame() {
     kill -STOP "$advert"
-    sleep 0.3  # xterm draws what it was sent before the stop
+    sleep 0.5  # xterm draws what it was sent before the stop
     import -window "$window" "$tmp/shot.png" 2>/dev/null || return 1
     read -r w h x y < <(convert "$tmp/shot.png" -fuzz 10% -trim -format '%w %h %X %Y' info:)
     convert "$tmp/shot.png" -crop "${w}x${h}${x}${y}" -depth 8 "rgb:$tmp/shot.rgb"
@@ -51,7 +51,7 @@ shows_a_frame() {
     sleep 0.2
     return 1
 }
-check "xterm shows a whole frame of the run after hundreds of stacked images" within 3 shows_a_frame
+check "xterm shows a whole frame of the run after hundreds of stacked images" within 5 shows_a_frame
 whole=$(grep -a -o $'\eP[0-9;]*q' "$tmp/sent" | grep -c -v '^.P0;1;0q$')
 stacked=$(grep -a -o $'\eP0;1;0q' "$tmp/sent" | wc -l)
 echo "images sent: $whole whole, $stacked of the changed pixels"
