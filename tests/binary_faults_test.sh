@@ -52,7 +52,8 @@ else
         grep -q "error while loading shared libraries" "$dir/err" || break
     done
     echo "ulimit -v $limit"
-    one_line_status_1 "ulimit -v" "^starlit-advert: out of memory$"
+    # A thread's stack is address space too: the limit may be met starting one.
+    one_line_status_1 "ulimit -v" "^starlit-advert: \(out of memory\|cannot start a thread: Resource temporarily unavailable\)$"
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     mkdir -m 777 "$dir/nobody"

@@ -442,10 +442,13 @@ struct GifRecorder::Impl {
                 coders[first].encode(queue[i].frame, previous, queue[i].delay, queue[i].bytes);
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work_on, t);
-        work_on(0);
-        for (auto& helper : helpers) helper.join();
+        {
+            // Joined however this block ends: out of memory here, or a thread that cannot start,
+            // must end the program with its one line, not abort it for threads left running.
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work_on, t);
+            work_on(0);
+        }
         bool ok = true;
         for (const Queued& q : queue) {
             ok = ok && put(q.bytes);
