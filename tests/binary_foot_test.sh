@@ -8,7 +8,7 @@ set -u
 bin=$1
 find_frame=$2
 source "$(dirname "$0")/lib.sh"
-require Xvfb weston foot weston-screenshooter convert python3
+require Xvfb weston foot weston-screenshooter xdotool convert python3
 tmp=$(mktemp -d)
 
 exec 3<> <(:)
@@ -36,6 +36,9 @@ timeout 90 weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1
     --debug >"$tmp/weston.log" 2>&1 &
 compositor=$!
 check "weston starts" eventually test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+# Weston draws its pointer where the X pointer is, in the middle at first, and its screenshots
+# show it: off to the bottom right corner with it, away from the picture.
+check "the pointer out of the way" eventually xdotool mousemove 1399 949
 timeout 90 foot -W 160x50 sh -c 'echo $$ >"$1/pid"; exec "$2" --display terminal --seed 1234.5 2>"$1/err"' \
     sh "$tmp" "$bin" >"$tmp/foot.log" 2>&1 &
 term=$!

@@ -32,6 +32,22 @@ int main(int argc, char** argv) {
     advert::start_up();
     long long closest = 0;
     std::size_t fewest = static_cast<std::size_t>(-1);
+    std::string misses;  // the closest frame's first pixels that differ, shown and expected
+    const auto misses_of = [&](const std::vector<starlit_test::Rgb>& expected) {
+        std::string text;
+        int shown = 0;
+        for (std::size_t p = 0; p < expected.size() && shown < 8; ++p) {
+            const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
+            if (std::abs(got[0] - expected[p].r) <= 3 && std::abs(got[1] - expected[p].g) <= 3 && std::abs(got[2] - expected[p].b) <= 3)
+                continue;
+            char line[128];
+            std::snprintf(line, sizeof line, "  at %zu,%zu: %d,%d,%d where %d,%d,%d\n", p % static_cast<std::size_t>(width),
+                          p / static_cast<std::size_t>(width), got[0], got[1], got[2], expected[p].r, expected[p].g, expected[p].b);
+            text += line;
+            ++shown;
+        }
+        return text;
+    };
     for (long long k = 1; k <= last; ++k) {
         advert::run_frame();
         const display::Frame& frame = display::current().frame;
@@ -47,8 +63,9 @@ int main(int argc, char** argv) {
             std::printf("frame %lld\n", k);
             return 0;
         }
-        if (apart < fewest) fewest = apart, closest = k;
+        if (apart < fewest) fewest = apart, closest = k, misses = misses_of(expected);
     }
     std::printf("no frame matches: the closest, frame %lld, differs in %zu pixels\n", closest, fewest);
+    std::fputs(misses.c_str(), stdout);
     return 1;
 }
