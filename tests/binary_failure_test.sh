@@ -45,9 +45,11 @@ advert=$(pgrep -P "$pid" | head -1)
 tty=$(tmux_ display -p '#{pane_tty}')
 # stty's words: "icanon" and "echo" when on, "-icanon" and "-echo" when off.
 on() { stty -F "$tty" -a | tr ' ' '\n' | grep -qx "$1"; }
-check "the wait takes the terminal: no echo" eventually sh -c "$(declare -f on); tty='$tty'; ! on echo"
+echo_off() { ! on echo; }
+lines_and_echo() { on icanon && on echo; }
+check "the wait takes the terminal: no echo" eventually echo_off
 kill -USR1 "$advert"
 check "SIGUSR1 ends the wait" eventually test -s "$tmp/status"
-check "the terminal is put back: lines and echo again" sh -c "$(declare -f on); tty='$tty'; on icanon && on echo"
+check "the terminal is put back: lines and echo again" lines_and_echo
 
 finish

@@ -11,9 +11,7 @@ source "$(dirname "$0")/lib.sh"
 require Xvfb weston foot weston-screenshooter xdotool convert python3
 tmp=$(mktemp -d)
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1400x950x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=
 compositor=
 term=
 advert=
@@ -21,13 +19,12 @@ cleanup() {
     [ -n "$advert" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
     [ -n "$term" ] && kill "$term" 2>/dev/null
     [ -n "$compositor" ] && kill "$compositor" 2>/dev/null
-    kill $xvfb 2>/dev/null
+    [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=:$number
+start_xvfb 1400x950
 mkdir -m 700 "$tmp/run"
 export XDG_RUNTIME_DIR=$tmp/run WAYLAND_DISPLAY=starlit-$$
 
@@ -46,12 +43,18 @@ check "the advert starts in foot" eventually test -s "$tmp/pid"
 advert=$(cat "$tmp/pid")
 sleep 4  # a few hundred frames: how they stack is what is looked at
 
-# The picture: the box of pure black (foot's own background is not) below weston's panel.
+# The picture: weston's screenshot of the screen, and in it the box of pure black (foot's own
+# background is not) below weston's panel.
 cut_out() {
-    python3 - "$1" "$2" "$3" <<'PY'
+    rm -f "$tmp"/wayland-screenshot-*.png
+    (cd "$tmp" && weston-screenshooter) >/dev/null 2>&1
+    local shot
+    shot=$(ls "$tmp"/wayland-screenshot-*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] && convert "$shot" -depth 8 "rgb:$tmp/shot.rgb" || return 1
+    python3 - "$tmp/shot.rgb" "$tmp/picture.rgb" "$tmp/box" <<'PY'
 import sys
-shot, width, height = sys.argv[1], 1400, 950
-d = open(shot, "rb").read()
+width, height = 1400, 950
+d = open(sys.argv[1], "rb").read()
 xs, ys = [], []
 for y in range(40, height):
     row = d[3 * y * width:3 * (y + 1) * width]
@@ -65,24 +68,7 @@ open(sys.argv[2], "wb").write(b"".join(d[3 * (y * width + x0):3 * (y * width + x
 open(sys.argv[3], "w").write(f"{w} {h} +{x0}+{y0}\n")
 PY
 }
-shows_a_frame() {
-    kill -STOP "$advert"
-    sleep 0.5  # foot draws what it was sent before the stop
-    rm -f "$tmp"/wayland-screenshot-*.png
-    (cd "$tmp" && weston-screenshooter) >/dev/null 2>&1
-    local shot
-    shot=$(ls "$tmp"/wayland-screenshot-*.png 2>/dev/null | head -1)
-    [ -n "$shot" ] && convert "$shot" -depth 8 "rgb:$tmp/shot.rgb" && cut_out "$tmp/shot.rgb" "$tmp/picture.rgb" "$tmp/box" ||
-        { kill -CONT "$advert"; return 1; }
-    read -r w h at <"$tmp/box"
-    echo "the picture: ${w}x${h} at $at"
-    "$find_frame" "$tmp/picture.rgb" "$w" "$h" 1000 >"$tmp/found" && { cat "$tmp/found"; return 0; }
-    cat "$tmp/found"
-    kill -CONT "$advert"  # stopped while an image was on its way: look again a little later
-    sleep 0.2
-    return 1
-}
-check "foot shows a whole frame of the run after hundreds of stacked images" within 5 shows_a_frame
+check "foot shows a whole frame of the run after hundreds of stacked images" within 5 stopped_shows_a_frame "$advert" cut_out "$find_frame"
 [ -n "${KEEP_FOOT_SHOT:-}" ] && cp "$tmp"/wayland-screenshot-*.png "$KEEP_FOOT_SHOT" 2>/dev/null
 
 kill -CONT "$advert"

@@ -12,14 +12,11 @@ source "$(dirname "$0")/lib.sh"
 require Xvfb python3
 tmp=$(mktemp -d)
 
-exec 3<> <(:)
-# -noreset: the root window keeps what the advert drew after it disconnects, the last client.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=
 helper=
-trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
-read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=:$number
+trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# -noreset: the root window keeps what the advert drew after it disconnects, the last client.
+start_xvfb 1024x768 -noreset
 unset XSCREENSAVER_WINDOW
 
 # A window of the given size, made by the helper, which stays to resize and read it; its id in

@@ -13,17 +13,10 @@ tmp=$(mktemp -d)
 servers=()
 trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$tmp"' EXIT
 
-# start_xvfb [SIZE]: a server of its own (1280x1024 by default), its pid in $xvfb and DISPLAY set
-# to it.
-start_xvfb() {
-    exec 3<> <(:)
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp >>"$tmp/xvfb.log" 2>&1 &
-    xvfb=$!
+# start_server [SIZE]: a server of its own (start_xvfb), among those the end stops.
+start_server() {
+    start_xvfb "$@"
     servers+=("$xvfb")
-    local number
-    read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-    exec 3>&-
-    export DISPLAY=:$number
 }
 
 # start_advert ARGS...: the advert in a window, its pid in $advert and its window in $window.
@@ -53,7 +46,7 @@ ended_like_a_key() {
 }
 expected_exit_screen >"$tmp/expected"
 
-start_xvfb
+start_server
 # Another client destroys the window.
 start_advert
 xdotool windowclose "$window"
@@ -105,7 +98,7 @@ check "server lost: no temporary file left" test "$(ls -A "$tmp" | grep -c '^\.'
 
 # A window manager whose frame adds 25 rows: at 1280x980, --scale 4 (1280x960) would put the frame
 # partly off the screen, so the window is 960x720 and the frame lies within the screen.
-start_xvfb 1280x980
+start_server 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
 # Started once it names itself and has laid out the desktop.
@@ -129,7 +122,7 @@ ended_like_a_key "window manager"
 # the server or the window manager (it once waited, in some tries and not others, for an unmap
 # notice that never came), and the recording is complete each time. On a server of its own: after
 # the key sent above, the server may repeat it into every window that opens.
-start_xvfb 1280x980
+start_server 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
 eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1

@@ -9,13 +9,10 @@ source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool
 tmp=$(mktemp -d)
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=
 advert=""
-trap '[ -n "$advert" ] && kill $advert 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=:$number
+trap '[ -n "$advert" ] && kill $advert 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+start_xvfb
 
 # Waits up to TENTHS tenths of a second for the advert to end.
 ended_within() {

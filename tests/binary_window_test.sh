@@ -9,13 +9,9 @@ source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool import
 tmp=$(mktemp -d)
 
-# Xvfb picks a free display number and tells it on a descriptor.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=:$number
+xvfb=
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+start_xvfb
 
 timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!

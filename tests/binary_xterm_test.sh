@@ -11,21 +11,18 @@ source "$(dirname "$0")/lib.sh"
 require Xvfb xterm import convert
 tmp=$(mktemp -d)
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=
 term=
 advert=
 cleanup() {
     [ -n "$advert" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
     [ -n "$term" ] && kill "$term" 2>/dev/null
-    kill $xvfb 2>/dev/null
+    [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=:$number
+start_xvfb 1400x1000
 
 # Inside xterm: the advert's PID and xterm's window first, its status when it ends.
 timeout 90 xterm -ti vt340 -fa Mono -fs 10 -geometry 160x50+0+0 -l -lf "$tmp/sent" -e sh -c \
@@ -38,20 +35,14 @@ window=$(cat "$tmp/window")
 sleep 4  # a few hundred frames: how they stack is what is looked at
 
 # The picture: the black box on xterm's white, cut out and matched against the run's frames.
-shows_a_frame() {
-    kill -STOP "$advert"
-    sleep 0.5  # xterm draws what it was sent before the stop
-    import -window "$window" "$tmp/shot.png" 2>/dev/null || return 1
-    read -r w h x y < <(convert "$tmp/shot.png" -fuzz 10% -trim -format '%w %h %X %Y' info:)
-    convert "$tmp/shot.png" -crop "${w}x${h}${x}${y}" -depth 8 "rgb:$tmp/shot.rgb"
-    echo "the picture: ${w}x${h} at ${x}${y}"
-    "$find_frame" "$tmp/shot.rgb" "$w" "$h" 1000 >"$tmp/found" && { cat "$tmp/found"; return 0; }
-    cat "$tmp/found"
-    kill -CONT "$advert"  # stopped while an image was on its way: look again a little later
-    sleep 0.2
-    return 1
+cut_out() {
+    import -window "$window" "$tmp/shot.png" 2>/dev/null &&
+        convert "$tmp/shot.png" -fuzz 10% -trim -format '%w %h %X%Y' info: >"$tmp/box" || return 1
+    local w h at
+    read -r w h at <"$tmp/box"
+    convert "$tmp/shot.png" -crop "${w}x${h}${at}" -depth 8 "rgb:$tmp/picture.rgb"
 }
-check "xterm shows a whole frame of the run after hundreds of stacked images" within 5 shows_a_frame
+check "xterm shows a whole frame of the run after hundreds of stacked images" within 5 stopped_shows_a_frame "$advert" cut_out "$find_frame"
 whole=$(grep -a -o $'\eP[0-9;]*q' "$tmp/sent" | grep -c -v '^.P0;1;0q$')
 stacked=$(grep -a -o $'\eP0;1;0q' "$tmp/sent" | wc -l)
 echo "images sent: $whole whole, $stacked of the changed pixels"

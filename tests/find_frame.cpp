@@ -33,18 +33,22 @@ int main(int argc, char** argv) {
     long long closest = 0;
     std::size_t fewest = static_cast<std::size_t>(-1);
     std::string misses;  // the closest frame's first pixels that differ, shown and expected
+    // Whether pixel p of the screenshot shows `e`, within sixel's rounding.
+    const auto shows = [&shot](std::size_t p, starlit_test::Rgb e) {
+        const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
+        return std::abs(got[0] - e.r) <= 3 && std::abs(got[1] - e.g) <= 3 && std::abs(got[2] - e.b) <= 3;
+    };
     const auto misses_of = [&](const std::vector<starlit_test::Rgb>& expected) {
         std::string text;
-        int shown = 0;
-        for (std::size_t p = 0; p < expected.size() && shown < 8; ++p) {
+        int listed = 0;
+        for (std::size_t p = 0; p < expected.size() && listed < 8; ++p) {
+            if (shows(p, expected[p])) continue;
             const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
-            if (std::abs(got[0] - expected[p].r) <= 3 && std::abs(got[1] - expected[p].g) <= 3 && std::abs(got[2] - expected[p].b) <= 3)
-                continue;
             char line[128];
             std::snprintf(line, sizeof line, "  at %zu,%zu: %d,%d,%d where %d,%d,%d\n", p % static_cast<std::size_t>(width),
                           p / static_cast<std::size_t>(width), got[0], got[1], got[2], expected[p].r, expected[p].g, expected[p].b);
             text += line;
-            ++shown;
+            ++listed;
         }
         return text;
     };
@@ -54,11 +58,7 @@ int main(int argc, char** argv) {
         const display::Palette8 palette = display::to_8bit(frame.palette);
         const auto expected = starlit_test::enlarged_rgb(display::Picture(frame.pixels, palette), width, height);
         std::size_t apart = 0;
-        for (std::size_t p = 0; p < expected.size(); ++p) {
-            const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
-            const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
-            if (!near(got[0], expected[p].r) || !near(got[1], expected[p].g) || !near(got[2], expected[p].b)) ++apart;
-        }
+        for (std::size_t p = 0; p < expected.size(); ++p) apart += !shows(p, expected[p]);
         if (apart == 0) {
             std::printf("frame %lld\n", k);
             return 0;

@@ -50,6 +50,45 @@ require() {
     done
 }
 
+# start_xvfb [SIZE [ARG...]]: an X server of the test's own (1280x1024 by default, ARGs passed on),
+# on the free display number it picks and tells on a descriptor: its PID in xvfb, DISPLAY set to
+# it, its log in $tmp/xvfb.log. A server that does not start is stopped and the test ends.
+start_xvfb() {
+    local size=${1:-1280x1024} number
+    [ $# -gt 0 ] && shift
+    exec 3<> <(:)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" >>"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    if ! read -r -t 10 number <&3; then
+        echo "FAILED: Xvfb did not start"
+        cat "$tmp/xvfb.log"
+        kill "$xvfb" 2>/dev/null
+        exit 1
+    fi
+    exec 3>&-
+    export DISPLAY=:$number
+}
+
+# stopped_shows_a_frame PID CUT FIND: stops the program PID, lets the terminal draw what it was
+# sent, and has CUT (a function) cut the picture out of a screenshot into $tmp/picture.rgb, with
+# its size and place in $tmp/box ("W H +X+Y"). True when FIND (tests/find_frame.cpp) finds it to
+# be a whole frame of the run; when not, PID goes on a moment (it may have been stopped while an
+# image was on its way) before another look.
+stopped_shows_a_frame() {
+    local pid=$1 cut=$2 find=$3 w h at
+    kill -STOP "$pid"
+    sleep 0.5
+    if "$cut"; then
+        read -r w h at <"$tmp/box"
+        echo "the picture: ${w}x${h} at $at"
+        "$find" "$tmp/picture.rgb" "$w" "$h" 1000 >"$tmp/found" && { cat "$tmp/found"; return 0; }
+        cat "$tmp/found"
+    fi
+    kill -CONT "$pid"
+    sleep 0.2
+    return 1
+}
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 

@@ -43,11 +43,8 @@ case $kind in
         check "the $kind drawing is written" grep -qaF "$mark" "$tmp/written" ;;
     window)
         require Xvfb
-        exec 3<> <(:)
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-        xvfb=$!
-        read -r -t 10 number <&3 || { echo "FAILED: Xvfb did not start"; exit 1; }
-        DISPLAY=:$number timeout 300 "${memcheck[@]}" "$bin" --display window --seed 1234.5 --frames 6 >/dev/null </dev/null
+        start_xvfb
+        timeout 300 "${memcheck[@]}" "$bin" --display window --seed 1234.5 --frames 6 >/dev/null </dev/null
         status=$? ;;
     *) echo "unknown output $kind"; exit 2 ;;
 esac

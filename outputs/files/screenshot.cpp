@@ -3,9 +3,10 @@
 #include "outputs/files/png.hpp"
 
 namespace outputs {
+namespace {
 
-std::string write_indexed_png(const std::string& path, const display::Picture& picture) {
-    AtomicFile file(path);
+// The picture as a PNG into `file`, opened for `path`, and the file put in place.
+std::string write_png_into(AtomicFile& file, const std::string& path, const display::Picture& picture) {
     if (!file.ok()) return file.error();
     const std::string png = indexed_png_bytes(picture);
     if (png.empty()) return "cannot write " + path;
@@ -13,13 +14,16 @@ std::string write_indexed_png(const std::string& path, const display::Picture& p
     return file.commit();
 }
 
+}  // namespace
+
+std::string write_indexed_png(const std::string& path, const display::Picture& picture) {
+    AtomicFile file(path);
+    return write_png_into(file, path, picture);
+}
+
 std::string ScreenshotOutput::finish() {
     if (!shown_ || !last_) return {};  // nothing to show: the file is not made
-    if (!file_.ok()) return file_.error();
-    const std::string png = indexed_png_bytes(last_->view());
-    if (png.empty()) return "cannot write " + path_;
-    if (!file_.write(png.data(), png.size())) return file_.write_error();
-    return file_.commit();
+    return write_png_into(file_, path_, last_->view());
 }
 
 }  // namespace outputs
