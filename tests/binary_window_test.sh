@@ -50,8 +50,10 @@ check "nothing on standard error" test ! -s "$tmp/err"
 timeout 60 "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
 advert=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
+# (import with no window waits for a click on one: none found is a failure, not a wait.)
 shows_golden() {
-    import -window "$window" -depth 8 "rgb:$tmp/shown.rgb" 2>/dev/null && cmp -s "$tmp/shown.rgb" "$tmp/expected.rgb"
+    [ -n "$window" ] && import -window "$window" -depth 8 "rgb:$tmp/shown.rgb" 2>/dev/null &&
+        cmp -s "$tmp/shown.rgb" "$tmp/expected.rgb"
 }
 check "the window shows golden frame 1 enlarged by the window's rule, pixel for pixel" eventually shows_golden
 shows_golden || cmp -l "$tmp/shown.rgb" "$tmp/expected.rgb" | wc -l | sed 's/^/bytes that differ: /'
