@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sixel in a real xterm (in VT340 mode, which takes sixel), under an Xvfb of its own. The advert
 # chooses sixel by xterm's answers and, as xterm stacks images, sends the first whole and then
-# only the pixels that changed (xterm's log of what it was sent shows which). Stopped after a few
+# only the pixels that changed, some in images that begin a cell row or two lower (xterm's log of
+# what it was sent shows which). Stopped after a few
 # hundred such images, xterm shows a whole frame of the run, every pixel within sixel's rounding
 # (FIND: tests/find_frame.cpp); SIGTERM then ends the advert with status 0.
 set -u
@@ -45,8 +46,13 @@ cut_out() {
 check "xterm shows a whole frame of the run after hundreds of stacked images" within 5 stopped_shows_a_frame "$advert" cut_out "$find_frame"
 whole=$(grep -a -o $'\eP[0-9;]*q' "$tmp/sent" | grep -c -v '^.P0;1;0q$')
 stacked=$(grep -a -o $'\eP0;1;0q' "$tmp/sent" | wc -l)
-echo "images sent: $whole whole, $stacked of the changed pixels"
+# The images that begin at a lower cell row (for the pixels a band of the first would split) are
+# not as high as the picture.
+height=$(grep -a -o -m1 $'\ePq"1;1;[0-9]*;[0-9]*' "$tmp/sent" | head -1 | cut -d';' -f4)
+lower=$(grep -a -o $'\eP0;1;0q"1;1;[0-9]*;[0-9]*' "$tmp/sent" | cut -d';' -f6 | grep -c -v "^$height\$")
+echo "images sent: $whole whole ($height rows high), $stacked of the changed pixels, $lower of them from a lower cell row"
 check "one whole image, then only the pixels that changed" test "$whole" -eq 1 -a "$stacked" -ge 100
+check "some from a lower cell row" test "$lower" -ge 10
 [ -n "${KEEP_XTERM_SHOT:-}" ] && cp "$tmp/shot.png" "$KEEP_XTERM_SHOT"
 
 kill -CONT "$advert"

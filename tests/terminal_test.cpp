@@ -709,16 +709,16 @@ TEST(TextCells, AStarInAMessageCellIsDrawnAsPictureAndAloneGlyphsStayPicture) {
 TEST(PixelPictures, ImagesAreSizedFromWholeCellsCappedAndCentredAboveTheLastRow) {
     const struct {
         outputs::TerminalSize size;
-        outputs::ImagePlace expected;  // left, top, columns, rows, width, height
+        outputs::ImagePlace expected;  // left, top, columns, rows, width, height, cell height
     } cases[] = {
-        {{80, 24, 8, 16}, {21, 5, 40, 15, 320, 240}},        // 640x368 above the last row: 1x, centred
-        {{160, 50, 16, 32}, {51, 14, 60, 23, 960, 720}},    // capped at 960x720, centred
-        {{320, 100, 16, 32}, {131, 39, 60, 23, 960, 720}},
-        {{103, 39, 6, 12}, {25, 10, 54, 20, 320, 240}},     // mlterm's 6x12 cells, not 12.2
-        {{120, 40, 9, 18}, {25, 7, 72, 27, 640, 480}},      // 2x
-        {{100, 30}, {31, 8, 40, 15, 320, 240}},             // the terminal gives no pixel size: 8x16
-        {{1, 1, 8, 16}, {1, 1, 0, 0, 0, 0}},                // no row above the last
-        {{10, 3, 8, 16}, {3, 1, 5, 2, 40, 30}},           // below 320x240: 4:3 in whole sixel bands
+        {{80, 24, 8, 16}, {21, 5, 40, 15, 320, 240, 16}},    // 640x368 above the last row: 1x, centred
+        {{160, 50, 16, 32}, {51, 14, 60, 23, 960, 720, 32}},    // capped at 960x720, centred
+        {{320, 100, 16, 32}, {131, 39, 60, 23, 960, 720, 32}},
+        {{103, 39, 6, 12}, {25, 10, 54, 20, 320, 240, 12}},     // mlterm's 6x12 cells, not 12.2
+        {{120, 40, 9, 18}, {25, 7, 72, 27, 640, 480, 18}},      // 2x
+        {{100, 30}, {31, 8, 40, 15, 320, 240, 0}},          // the terminal gives no pixel size: 8x16
+        {{1, 1, 8, 16}, {1, 1, 0, 0, 0, 0, 16}},            // no row above the last
+        {{10, 3, 8, 16}, {3, 1, 5, 2, 40, 30, 16}},       // below 320x240: 4:3 in whole sixel bands
     };
     for (const auto& c : cases) {
         const auto p = outputs::place_image(c.size);
@@ -760,9 +760,10 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     EXPECT_EQ(outputs::sixel_image(f.view(), 0, 6), "");
 }
 
-// A sixel image decoded by libsixel, as colours; `under` shows through the pixels it leaves unset.
+// A sixel image decoded by libsixel, as colours, drawn from row `top` of a picture of width x
+// height; `under` shows through the pixels it leaves unset.
 std::vector<display::Rgb8> decoded_sixel(const std::string& sixel, int width, int height,
-                                         std::vector<display::Rgb8> under = {}) {
+                                         std::vector<display::Rgb8> under = {}, int top = 0) {
     unsigned char* pixels = nullptr;
     unsigned char* palette = nullptr;
     int w = 0, h = 0, colours = 0;
@@ -771,13 +772,13 @@ std::vector<display::Rgb8> decoded_sixel(const std::string& sixel, int width, in
                                                &pixels, &w, &h, &palette, &colours, nullptr)));
     if (!pixels) return {};
     EXPECT_EQ(w, width);
-    EXPECT_LE(h, height);
+    EXPECT_LE(h, height - top);
     EXPECT_LT(colours, 255) << "255 marks the pixels left unset";
     if (under.empty()) under.resize(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < std::min(h, height); ++y)
+    for (int y = 0; y < std::min(h, height - top); ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned char i = pixels[y * w + x];
-            if (i != 255) under[static_cast<std::size_t>(y * width + x)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+            if (i != 255) under[static_cast<std::size_t>((top + y) * width + x)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
         }
     std::free(pixels);
     std::free(palette);
@@ -786,6 +787,8 @@ std::vector<display::Rgb8> decoded_sixel(const std::string& sixel, int width, in
 
 // A terminal that stacks sixel images shows every frame: the first whole, then over it only the
 // pixels whose colour changed, the others transparent, in the very colours a whole image gives.
+// The pixels a band would split may go in images that begin at a lower cell row, which depends on
+// the cells' height.
 TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
     std::vector<Frame> frames;
     for (const char* name : {"0001", "0014", "0015", "0200", "0201", "0399", "0400", "3120", "3121", "3600"}) {
@@ -795,14 +798,31 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
     Frame stepped = frames[6];
     for (int i = 1; i < 256; ++i) stepped.palette[static_cast<std::size_t>(i)] = frames[6].palette[static_cast<std::size_t>(i % 255 + 1)];
     frames.insert(frames.begin() + 7, stepped);
-    for (const auto [width, height] : {std::pair{960, 720}, std::pair{640, 480}, std::pair{320, 240}, std::pair{100, 72}}) {
-        const std::string at = std::to_string(width) + "x" + std::to_string(height);
+    const struct {
+        int width, height, cell_height;
+        bool more;  // more than one image for some frame
+    } sizes[] = {{960, 720, 16, true}, {960, 720, 13, true}, {960, 720, 18, false}, {640, 480, 16, true},
+                 {320, 240, 16, false}, {100, 72, 5, false}};
+    for (const auto [width, height, cell_height, more] : sizes) {
+        const std::string at = std::to_string(width) + "x" + std::to_string(height) + " in cells " + std::to_string(cell_height) + " high";
         auto shown = decoded_sixel(outputs::sixel_image(frames[0].view(), width, height), width, height);
+        bool several = false;
         for (std::size_t i = 1; i < frames.size(); ++i) {
-            const std::string changes = outputs::sixel_changes(frames[i - 1].view(), frames[i].view(), width, height);
-            EXPECT_EQ(changes.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height), 0), 0u)
-                << at << ": unset pixels transparent, the whole image's size";
-            shown = decoded_sixel(changes, width, height, shown);
+            const auto images = outputs::sixel_changes(frames[i - 1].view(), frames[i].view(), width, height, cell_height);
+            std::size_t bytes = 0;
+            for (const auto& image : images) {
+                EXPECT_EQ(image.top % cell_height, 0) << at << ": at a cell row";
+                EXPECT_EQ(image.bytes.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height - image.top), 0), 0u)
+                    << at << ": unset pixels transparent, as wide as the picture and down to its foot";
+                shown = decoded_sixel(image.bytes, width, height, shown, image.top);
+                bytes += image.bytes.size();
+            }
+            several = several || images.size() > 1;
+            if (images.size() > 1) {
+                const auto one = outputs::sixel_changes(frames[i - 1].view(), frames[i].view(), width, height, 6);
+                ASSERT_EQ(one.size(), 1u) << at << ": bands in every cell row alike";
+                EXPECT_LT(bytes + 9 * (images.size() - 1), one.front().bytes.size()) << at << ": more images only for fewer bytes";
+            }
             const auto whole = decoded_sixel(outputs::sixel_image(frames[i].view(), width, height), width, height);
             ASSERT_EQ(shown.size(), whole.size());
             for (std::size_t p = 0; p < shown.size(); ++p) {
@@ -810,13 +830,14 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
                                               << "," << p / static_cast<std::size_t>(width);
             }
         }
+        EXPECT_EQ(several, more) << at;
     }
     // Nothing changed, or only a colour no pixel has: nothing to send.
     Frame f = frames[5];
-    EXPECT_EQ(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720), "");
+    EXPECT_TRUE(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720).empty());
     f.palette[254] = {1, 2, 3};
     ASSERT_NE(f.index(0, 0), 254);
-    EXPECT_EQ(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720), "");
+    EXPECT_TRUE(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720).empty());
     // The colours are defined as libsixel defines them, all 256 levels.
     for (int v = 0; v < 256; ++v) {
         Frame one = blank_frame();
@@ -826,13 +847,26 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
         const std::string def = outputs::sixel_colour(0, one.palette[1]);
         EXPECT_NE(outputs::sixel_image(one.view(), 6, 6).find(def + "#0"), std::string::npos) << v << ": " << def;
     }
-    // The drawing: the whole image first and after a clear, then the changes alone.
+    // The drawing: the whole image first and after a clear, then the changes alone, each image
+    // after the first at its own cell row.
     outputs::Sixel stacking(true);
-    stacking.place({80, 24, 8, 16});
-    EXPECT_EQ(stacking.picture(frames[1].view()), "\x1b[5;21H" + outputs::sixel_image(frames[1].view(), 320, 240));
-    EXPECT_EQ(stacking.picture(frames[2].view()), "\x1b[5;21H" + outputs::sixel_changes(frames[1].view(), frames[2].view(), 320, 240));
+    stacking.place({160, 50, 8, 16});
+    EXPECT_EQ(stacking.picture(frames[1].view()), "\x1b[3;21H" + outputs::sixel_image(frames[1].view(), 960, 720));
+    const auto images = outputs::sixel_changes(frames[1].view(), frames[2].view(), 960, 720, 16);
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_EQ(images[0].top, 0);
+    EXPECT_EQ(stacking.picture(frames[2].view()), "\x1b[3;21H" + images[0].bytes + "\x1b[" + std::to_string(3 + images[1].top / 16) +
+                                                      ";21H" + images[1].bytes);
     EXPECT_EQ(stacking.forget(), "");
-    EXPECT_EQ(stacking.picture(frames[3].view()), "\x1b[5;21H" + outputs::sixel_image(frames[3].view(), 320, 240));
+    EXPECT_EQ(stacking.picture(frames[3].view()), "\x1b[3;21H" + outputs::sixel_image(frames[3].view(), 960, 720));
+    // A terminal that does not say how high its cells are gets one image: where a lower one would
+    // go is not known.
+    outputs::Sixel unsure(true);
+    unsure.place({160, 50});
+    unsure.picture(frames[1].view());
+    const auto one = outputs::sixel_changes(frames[1].view(), frames[2].view(), 960, 720);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(unsure.picture(frames[2].view()), "\x1b[3;21H" + one[0].bytes);
 }
 
 TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {

@@ -13,6 +13,7 @@ ImagePlace place_image(const TerminalSize& size) {
     const int columns = std::max(1, size.columns), rows = std::max(0, size.rows - 1);
     const int room_w = columns * cell_w, room_h = rows * cell_h;
     ImagePlace p;
+    p.cell_height = told ? cell_h : 0;
     if (room_h < 6) return p;
     const int times = std::min({3, room_w / 320, room_h / 240});
     if (times >= 1) {

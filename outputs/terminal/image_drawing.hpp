@@ -7,10 +7,12 @@
 
 namespace outputs {
 
-// The image in the terminal: its first cell (1-based), the cells it covers, its size in pixels.
+// The image in the terminal: its first cell (1-based), the cells it covers, its size in pixels,
+// and the height of a cell in pixels as the terminal gives it.
 struct ImagePlace {
     int left = 1, top = 1, columns = 0, rows = 0;
     int width = 0, height = 0;  // 0 by 0: the terminal has no row to spare for it
+    int cell_height = 0;        // 0: the terminal does not say
     friend bool operator==(const ImagePlace&, const ImagePlace&) = default;
 };
 

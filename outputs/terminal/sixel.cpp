@@ -105,54 +105,65 @@ struct Stack {
     }
 };
 
-}  // namespace
+constexpr int unchanged = -1;
 
-std::string sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height) {
-    if (width < 1 || height < 1) return {};
-    // Written here, not by libsixel: its images say nothing of transparency in their header, so a
-    // terminal paints their unset pixels, and its repeats stop at 255. Each band of six rows is
-    // drawn in as few passes as the colours stacked in one of its columns, the colour chosen
-    // afresh where it changes along a pass, not a pass for each colour from the left edge.
-    constexpr int unchanged = -1;
-    std::vector<std::int16_t> changed(static_cast<std::size_t>(screen_width * screen_height));
+// The screen's pixels one image of the changes draws: each its index, or `unchanged`.
+using Layer = std::vector<std::int16_t>;
+
+// `layer` as one transparent sixel image whose first row is row `top` of the enlarged picture
+// and whose last is the picture's; empty when the layer has nothing.
+// Each band of six rows is drawn in as few passes as the colours stacked in one of its columns,
+// the colour chosen afresh where it changes along a pass, not a pass for each colour from the
+// left edge.
+std::string transparent_image(const Layer& layer, const display::Picture& picture, const PixelMap& map, int top) {
+    const int width = map.width, height = map.height - top;
+    std::array<bool, screen_height> row_used{};
     bool any = false;
     for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            const bool same = shown.colour(x, y) == picture.colour(x, y);
-            changed[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(same ? unchanged : picture.index(x, y));
-            any = any || !same;
-        }
+        for (int x = 0; x < screen_width && !row_used[static_cast<std::size_t>(y)]; ++x)
+            row_used[static_cast<std::size_t>(y)] = layer[static_cast<std::size_t>(y * screen_width + x)] != unchanged;
+        any = any || row_used[static_cast<std::size_t>(y)];
     }
     if (!any) return {};
-    const PixelMap map(width, height);
     std::array<int, 256> reg;
     reg.fill(-1);
     int registers = 0;
     std::string colours, body;
     std::string bands;  // band separators waiting for a band with something in it
-    std::vector<Stack> stacks(static_cast<std::size_t>(width));
+    std::array<Stack, screen_width> by_column;  // the stacks of a band, for each screen column
+    std::vector<const Stack*> stacks(static_cast<std::size_t>(width));
     int selected = -1;
-    for (int top = 0; top < height; top += 6) {
-        if (top > 0) bands += '-';
+    for (int band = 0; band < height; band += 6) {
+        if (band > 0) bands += '-';
+        std::array<int, 6> source_row;
+        bool used = false;
+        for (int r = 0; r < 6; ++r) {
+            const int y = top + band + r;
+            source_row[static_cast<std::size_t>(r)] = y < map.height ? map.row_of[static_cast<std::size_t>(y)] : -1;
+            used = used || (source_row[static_cast<std::size_t>(r)] >= 0 && row_used[static_cast<std::size_t>(source_row[static_cast<std::size_t>(r)])]);
+        }
+        if (!used) continue;
         int passes = 0;
-        for (int x = 0; x < width; ++x) {
-            Stack& s = stacks[static_cast<std::size_t>(x)];
+        for (int x = 0; x < screen_width; ++x) {
+            Stack& s = by_column[static_cast<std::size_t>(x)];
             s.count = 0;
-            const int column = map.column_of[static_cast<std::size_t>(x)];
-            for (int r = 0; r < 6 && top + r < height; ++r) {
-                const int c = changed[static_cast<std::size_t>(map.row_of[static_cast<std::size_t>(top + r)] * screen_width + column)];
+            for (int r = 0; r < 6; ++r) {
+                const int y = source_row[static_cast<std::size_t>(r)];
+                if (y < 0) continue;
+                const int c = layer[static_cast<std::size_t>(y * screen_width + x)];
                 if (c != unchanged) s.add(static_cast<std::uint8_t>(c), r);
             }
             passes = std::max(passes, s.count);
         }
         if (passes == 0) continue;
+        for (int x = 0; x < width; ++x) stacks[static_cast<std::size_t>(x)] = &by_column[static_cast<std::size_t>(map.column_of[static_cast<std::size_t>(x)])];
         body += bands;
         bands.clear();
         for (int pass = 0; pass < passes; ++pass) {
             if (pass > 0) body += '$';
             int gap = 0;
             for (int x = 0; x < width;) {
-                const Stack& s = stacks[static_cast<std::size_t>(x)];
+                const Stack& s = *stacks[static_cast<std::size_t>(x)];
                 if (s.count <= pass) {
                     ++gap, ++x;
                     continue;
@@ -161,7 +172,7 @@ std::string sixel_changes(const display::Picture& shown, const display::Picture&
                 const std::uint8_t c = s.colour[p], rows = s.rows[p];
                 int end = x + 1;
                 while (end < width) {
-                    const Stack& n = stacks[static_cast<std::size_t>(end)];
+                    const Stack& n = *stacks[static_cast<std::size_t>(end)];
                     if (n.count <= pass || n.colour[p] != c || n.rows[p] != rows) break;
                     ++end;
                 }
@@ -178,6 +189,7 @@ std::string sixel_changes(const display::Picture& shown, const display::Picture&
             }
         }
     }
+    if (body.empty()) return {};
     // P2 = 1: pixels no sixel sets stay as they are.
     std::string out = "\x1bP0;1;0q\"1;1;";
     out += std::to_string(width);
@@ -189,9 +201,98 @@ std::string sixel_changes(const display::Picture& shown, const display::Picture&
     return out;
 }
 
+// Whether the rows [first, end) fall in one band of six of an image whose first row is `top`.
+bool in_one_band(int first, int end, int top) {
+    return first >= top && (first - top) / 6 == (end - 1 - top) / 6;
+}
+
+}  // namespace
+
+std::vector<SixelImage> sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height,
+                                      int cell_height) {
+    if (width < 1 || height < 1) return {};
+    // Written here, not by libsixel: its images say nothing of transparency in their header, so a
+    // terminal paints their unset pixels, and its repeats stop at 255.
+    Layer changed(static_cast<std::size_t>(screen_width * screen_height), unchanged);
+    bool any = false;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            if (shown.colour(x, y) == picture.colour(x, y)) continue;
+            changed[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(picture.index(x, y));
+            any = true;
+        }
+    }
+    if (!any) return {};
+    const PixelMap map(width, height);
+    std::vector<SixelImage> best{{0, transparent_image(changed, picture, map, 0)}};
+
+    // A star is one screen pixel three or four rows high at 3x: in some rows it falls across two
+    // bands, and each band pays for its moves and colours again. An image that begins a cell or
+    // two lower has its bands elsewhere, when the cell's height is not a multiple of six; such a
+    // pixel, alone in its column, goes there when that makes fewer bytes.
+    struct Other {
+        int top;
+        std::vector<std::size_t> pixels;
+    };
+    std::vector<Other> others;  // for each phase of the bands, the first cell row that has it
+    for (int top = cell_height; cell_height > 0 && top < height; top += cell_height) {
+        const bool seen = std::any_of(others.begin(), others.end(), [&](const Other& o) { return o.top % 6 == top % 6; });
+        if (top % 6 != 0 && !seen) others.push_back({top, {}});
+    }
+    std::vector<std::size_t> split;
+    for (int y = 0; y < screen_height; ++y) {
+        const int first = map.first_row[static_cast<std::size_t>(y)], end = map.first_row[static_cast<std::size_t>(y) + 1];
+        if (end <= first || in_one_band(first, end, 0)) continue;
+        for (int x = 0; x < screen_width; ++x) {
+            const auto i = static_cast<std::size_t>(y * screen_width + x);
+            const bool alone = changed[i] != unchanged && (y == 0 || changed[i - screen_width] == unchanged) &&
+                               (y + 1 == screen_height || changed[i + screen_width] == unchanged);
+            if (alone) split.push_back(i);
+        }
+    }
+    std::size_t best_size = best.front().bytes.size();
+    Layer first = changed;
+    std::vector<SixelImage> images{{0, {}}};
+    std::size_t more = 0;  // the bytes of the other images so far, with the cursor moves to them
+    while (!split.empty()) {
+        // The image that takes the most of the split pixels.
+        auto pick = others.end();
+        std::size_t taken = 0;
+        for (auto o = others.begin(); o != others.end(); ++o) {
+            o->pixels.clear();
+            for (std::size_t i : split) {
+                const auto y = i / screen_width;
+                if (in_one_band(map.first_row[y], map.first_row[y + 1], o->top)) o->pixels.push_back(i);
+            }
+            if (o->pixels.size() > taken) pick = o, taken = o->pixels.size();
+        }
+        if (pick == others.end()) break;
+        Layer layer(changed.size(), unchanged);
+        for (std::size_t i : pick->pixels) layer[i] = first[i], first[i] = unchanged;
+        std::erase_if(split, [&](std::size_t i) { return layer[i] != unchanged; });
+        images.push_back({pick->top, transparent_image(layer, picture, map, pick->top)});
+        more += images.back().bytes.size() + 9;  // and ESC [ row ; column H
+        others.erase(pick);
+        images.front().bytes = transparent_image(first, picture, map, 0);
+        if (images.front().bytes.size() + more < best_size) {
+            best = images;
+            best_size = images.front().bytes.size() + more;
+        }
+    }
+    std::erase_if(best, [](const SixelImage& i) { return i.bytes.empty(); });
+    return best;
+}
+
 std::string Sixel::image(const display::Picture& picture, const ImagePlace& place, const display::StillPicture* shown) const {
-    if (stacks_ && shown) return sixel_changes(shown->view(), picture, place.width, place.height);
-    return sixel_image(picture, place.width, place.height);
+    if (!stacks_ || !shown) return sixel_image(picture, place.width, place.height);
+    std::string out;
+    for (const SixelImage& i : sixel_changes(shown->view(), picture, place.width, place.height, place.cell_height)) {
+        // The cursor is at the picture's first cell for the first image.
+        if (i.top != 0)
+            out += "\x1b[" + std::to_string(place.top + i.top / place.cell_height) + ";" + std::to_string(place.left) + "H";
+        out += i.bytes;
+    }
+    return out;
 }
 
 }  // namespace outputs

@@ -6,7 +6,11 @@
 // A whole image goes through libsixel. A terminal that stacks images (xterm, foot: see
 // stacks_sixel_images) is sent, after the first, only the pixels whose colour changed, over the
 // last image, with every other pixel transparent: a few hundred pixels a frame (the stars), a
-// quarter of the bytes.
+// quarter of the bytes, or a sixth where a second image a cell row or two lower takes the stars
+// the first image's bands would split.
+#include <string>
+#include <vector>
+
 #include "outputs/terminal/image_drawing.hpp"
 
 namespace outputs {
@@ -14,10 +18,22 @@ namespace outputs {
 // The picture scaled to width x height pixels (nearest neighbour) as sixel; empty for an empty size.
 std::string sixel_image(const display::Picture& picture, int width, int height);
 
-// The pixels of `picture` whose colour is not `shown`'s, scaled as sixel_image scales them, as a
-// sixel image of the same size whose other pixels are transparent: drawn over sixel_image(shown)
-// it shows `picture`. Empty when no pixel's colour changed.
-std::string sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height);
+// One sixel image of the changes: its first row in pixels from the picture's top (whole cells of
+// the terminal) and its bytes.
+struct SixelImage {
+    int top = 0;
+    std::string bytes;
+    friend bool operator==(const SixelImage&, const SixelImage&) = default;
+};
+
+// The pixels of `picture` whose colour is not `shown`'s, scaled as sixel_image scales them, as
+// sixel images whose other pixels are transparent, each as wide as the picture and reaching to its
+// foot: drawn over sixel_image(shown) they show `picture`. Most often one image from the top;
+// pixels that one would split across two bands can go in others that begin lower, at a row of
+// cells `cell_height` pixels high (0: not known, one image), when that costs fewer bytes. None
+// when no pixel's colour changed.
+std::vector<SixelImage> sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height,
+                                      int cell_height = 0);
 
 // The sixel colour definition of `c` (#n;2;r;g;b, in whole percent), as libsixel writes it.
 std::string sixel_colour(int n, display::Rgb8 c);
