@@ -60,7 +60,7 @@ CASES
 
 # The root window, with -root (the whole 1024x768 screen, the test's window gone from it).
 exec 5>&-; wait $helper; helper=
-if command -v import >/dev/null; then
+if type -P import >/dev/null; then
     timeout 60 "$bin" -root --seed 1234.5 --fps 0 --frames 201 >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
     check "-root: status 0, nothing printed" test $? -eq 0 -a ! -s "$tmp/out" -a ! -s "$tmp/err"
     import -window root -depth 8 "$tmp/root.ppm" 2>/dev/null
@@ -87,7 +87,7 @@ sys.exit(0 if width * 1000 + height and not sides and logo else 1)
 PY
 }
 check "the window is drawn" eventually letterboxed 0 640
-if command -v xdotool >/dev/null; then
+if type -P xdotool >/dev/null; then
     xdotool key --window "$window" q Return space 2>/dev/null
     sleep 0.3
     check "keys typed into the window do not end it" kill -0 $advert

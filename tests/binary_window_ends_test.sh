@@ -19,6 +19,10 @@ start_server() {
     servers+=("$xvfb")
 }
 
+# The window manager names itself and has laid out the desktop; it has framed the window.
+desktop_laid_out() { xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | grep -q CARDINAL; }
+framed() { xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
+
 # start_advert ARGS...: the advert in a window, its pid in $advert and its window in $window.
 start_advert() {
     timeout 60 "$bin" --display window --seed 1234.5 "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
@@ -102,10 +106,10 @@ start_server 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
 # Started once it names itself and has laid out the desktop.
-eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
+eventually desktop_laid_out
 start_advert --scale 4
 check "window manager, scale 4: reduced to 960x720" test "$(geometry)" = 960x720
-eventually sh -c 'xprop -id "$1" _NET_FRAME_EXTENTS | grep -q =' - "$window"  # framed
+eventually framed
 read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d , | awk '{print $3, $4, $5, $6}')
 x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
@@ -125,7 +129,7 @@ ended_like_a_key "window manager"
 start_server 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
-eventually sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q CARDINAL' >/dev/null 2>&1
+eventually desktop_laid_out
 sleep 0.5
 for try in 1 2 3 4 5 6; do
     start_advert --record "$tmp/wm-$try.gif"

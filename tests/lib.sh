@@ -43,7 +43,7 @@ child_catches() {
 require() {
     local tool
     for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
+        if ! type -P "$tool" >/dev/null; then
             echo "skipped: $tool is not installed (make test installs it)"
             exit 77
         fi
@@ -53,11 +53,14 @@ require() {
 # start_xvfb [SIZE [ARG...]]: an X server of the test's own (1280x1024 by default, ARGs passed on),
 # on the free display number it picks and tells on a descriptor: its PID in xvfb, DISPLAY set to
 # it, its log in $tmp/xvfb.log. A server that does not start is stopped and the test ends.
+# -noreset: when its last client leaves (often the program's check that the display answers),
+# Xvfb would start afresh, and under load a client that connects meanwhile is refused (xdotool's
+# "Can't open display", 21 times in 400 on a loaded machine, none with it).
 start_xvfb() {
     local size=${1:-1280x1024} number
     [ $# -gt 0 ] && shift
     exec 3<> <(:)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" >>"$tmp/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >>"$tmp/xvfb.log" 2>&1 &
     xvfb=$!
     if ! read -r -t 10 number <&3; then
         echo "FAILED: Xvfb did not start"
@@ -68,6 +71,14 @@ start_xvfb() {
     exec 3>&-
     export DISPLAY=:$number
 }
+
+# The X clients the tests run, bounded: an X client can wait for an event that never comes, as
+# import was seen to (in XWindowEvent, for minutes, on a loaded machine). Where a test runs them
+# through `timeout` itself, that bound holds instead.
+import() { timeout 20 "$(type -P import)" "$@"; }
+xdotool() { timeout 20 "$(type -P xdotool)" "$@"; }
+xprop() { timeout 20 "$(type -P xprop)" "$@"; }
+xwininfo() { timeout 20 "$(type -P xwininfo)" "$@"; }
 
 # stopped_shows_a_frame PID CUT FIND: stops the program PID, lets the terminal draw what it was
 # sent, and has CUT (a function) cut the picture out of a screenshot into $tmp/picture.rgb, with
