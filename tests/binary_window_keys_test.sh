@@ -12,7 +12,6 @@ tmp=$(mktemp -d)
 xvfb=
 advert=""
 trap '[ -n "$advert" ] && kill $advert 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-start_xvfb
 
 # Waits up to TENTHS tenths of a second for the advert to end.
 ended_within() {
@@ -31,11 +30,12 @@ cases=(
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r name options scratch command <<<"$row"
+    start_xvfb  # a server for each key
     timeout 60 "$bin" --display window $options >"$tmp/out" 2>"$tmp/err" </dev/null &
     advert=$!
     window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
     check "$name: the window appears" test -n "$window"
-    [ -n "$window" ] || { kill $advert; wait $advert; advert=""; continue; }
+    [ -n "$window" ] || { kill $advert; wait $advert; advert=""; stop_xvfb; continue; }
     sleep 1
     xdotool windowfocus --sync "$window" 2>/dev/null
     read -r verb key <<<"$command"
@@ -58,6 +58,7 @@ for row in "${cases[@]}"; do
     advert=""
     check "$name: status 0" test $status -eq 0
     check "$name: the exit screen" grep -q "STARLIT COVE BBS" "$tmp/out"
+    stop_xvfb
 done
 
 finish

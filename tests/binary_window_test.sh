@@ -45,7 +45,9 @@ check "nothing on standard error" test ! -s "$tmp/err"
 [ -s "$tmp/err" ] && cat "$tmp/err"
 
 # The window's pixels. At a frame every 31.7 years the window keeps showing the first frame of
-# the golden run; SIGTERM ends it as a key does.
+# the golden run; SIGTERM ends it as a key does. On a server of its own: no key is sent here.
+stop_xvfb
+start_xvfb
 "$enlarged" 1 960 720 >"$tmp/expected.rgb"
 timeout 60 "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
 advert=$!
@@ -57,6 +59,7 @@ shows_golden() {
 }
 check "the window shows golden frame 1 enlarged by the window's rule, pixel for pixel" eventually shows_golden
 shows_golden || cmp -l "$tmp/shown.rgb" "$tmp/expected.rgb" | wc -l | sed 's/^/bytes that differ: /'
+check "the still window goes on until it is stopped" kill -0 $advert
 kill -TERM $advert
 wait $advert
 status=$?

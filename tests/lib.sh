@@ -72,6 +72,16 @@ start_xvfb() {
     export DISPLAY=:$number
 }
 
+# stop_xvfb: stops the server start_xvfb started. A server of its own for each run of the program
+# that is sent keys: a key xdotool typed for one run was seen to reach the next run's window on
+# the same server, on a loaded machine.
+stop_xvfb() {
+    [ -n "$xvfb" ] || return 0
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=
+}
+
 # The X clients the tests run, bounded: an X client can wait for an event that never comes, as
 # import was seen to (in XWindowEvent, for minutes, on a loaded machine). Where a test runs them
 # through `timeout` itself, that bound holds instead.
