@@ -250,12 +250,13 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
             if (alone) split.push_back(i);
         }
     }
+    // Images from lower rows added one at a time, the one that takes the most first: of one image,
+    // two, three..., the fewest bytes are sent.
     std::size_t best_size = best.front().bytes.size();
-    Layer first = changed;
+    Layer top_image = changed;  // what is left to the image from the top
     std::vector<SixelImage> images{{0, {}}};
     std::size_t more = 0;  // the bytes of the other images so far, with the cursor moves to them
     while (!split.empty()) {
-        // The image that takes the most of the split pixels.
         auto pick = others.end();
         std::size_t taken = 0;
         for (auto o = others.begin(); o != others.end(); ++o) {
@@ -268,12 +269,12 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
         }
         if (pick == others.end()) break;
         Layer layer(changed.size(), unchanged);
-        for (std::size_t i : pick->pixels) layer[i] = first[i], first[i] = unchanged;
+        for (std::size_t i : pick->pixels) layer[i] = top_image[i], top_image[i] = unchanged;
         std::erase_if(split, [&](std::size_t i) { return layer[i] != unchanged; });
         images.push_back({pick->top, transparent_image(layer, picture, map, pick->top)});
         more += images.back().bytes.size() + 9;  // and ESC [ row ; column H
         others.erase(pick);
-        images.front().bytes = transparent_image(first, picture, map, 0);
+        images.front().bytes = transparent_image(top_image, picture, map, 0);
         if (images.front().bytes.size() + more < best_size) {
             best = images;
             best_size = images.front().bytes.size() + more;
