@@ -735,7 +735,8 @@ TEST(PixelPictures, ImagesAreSizedFromWholeCellsCappedAndCentredAboveTheLastRow)
 TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     Frame f = blank_frame();
     for (int i = 0; i < 320 * 200; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256);
-    for (const auto [width, height] : {std::pair{320, 200}, std::pair{960, 720}}) {
+    // Also a size whose last band is cut short.
+    for (const auto [width, height] : {std::pair{320, 200}, std::pair{960, 720}, std::pair{37, 29}}) {
         std::string sixel = outputs::sixel_image(f.view(), width, height);
         ASSERT_FALSE(sixel.empty());
         unsigned char* pixels = nullptr;
@@ -838,14 +839,17 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
     f.palette[254] = {1, 2, 3};
     ASSERT_NE(f.index(0, 0), 254);
     EXPECT_TRUE(outputs::sixel_changes(frames[5].view(), f.view(), 960, 720).empty());
-    // The colours are defined as libsixel defines them, all 256 levels.
+    // Every one of the 256 levels comes back from libsixel within sixel's rounding.
     for (int v = 0; v < 256; ++v) {
         Frame one = blank_frame();
-        const auto c = static_cast<std::uint8_t>(v);
+        const auto c = static_cast<std::uint8_t>(v), d = static_cast<std::uint8_t>(255 - v);
         for (auto& p : one.pixels) p = 1;
-        one.palette[1] = {c, static_cast<std::uint8_t>(255 - v), c};
-        const std::string def = outputs::sixel_colour(0, one.palette[1]);
-        EXPECT_NE(outputs::sixel_image(one.view(), 6, 6).find(def + "#0"), std::string::npos) << v << ": " << def;
+        one.palette[1] = {c, d, c};
+        const auto got = decoded_sixel(outputs::sixel_image(one.view(), 6, 6), 6, 6);
+        ASSERT_EQ(got.size(), 36u);
+        EXPECT_LE(std::abs(got[35].r - c), 2) << v;
+        EXPECT_LE(std::abs(got[35].g - d), 2) << v;
+        EXPECT_LE(std::abs(got[35].b - c), 2) << v;
     }
     // The drawing: the whole image first and after a clear, then the changes alone, each image
     // after the first at its own cell row.

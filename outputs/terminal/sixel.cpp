@@ -1,11 +1,8 @@
 #include "outputs/terminal/sixel.hpp"
 
-#include <sixel.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "outputs/fit.hpp"
@@ -16,51 +13,7 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 
-struct OutputUnref {
-    void operator()(sixel_output_t* o) const { sixel_output_unref(o); }
-};
-struct DitherUnref {
-    void operator()(sixel_dither_t* d) const { sixel_dither_unref(d); }
-};
-
 }  // namespace
-
-std::string sixel_image(const display::Picture& frame, int width, int height) {
-    if (width < 1 || height < 1) return {};
-    // Only the colours the frame uses go into the sixel palette, each exactly as the frame has
-    // it: a few dozen instead of 256, which the encoder goes through band by band.
-    const UsedColours used = used_colours(frame);
-    unsigned char palette[256 * 3];
-    for (int i = 0; i < used.count; ++i) {
-        const display::Rgb8 c = used.picture.palette[static_cast<std::size_t>(i)];
-        palette[3 * i] = c.r, palette[3 * i + 1] = c.g, palette[3 * i + 2] = c.b;
-    }
-    const int colours = used.count;
-    std::vector<unsigned char> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const PixelMap map(width, height);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = used.picture.view().row(map.row_of[static_cast<std::size_t>(y)]);
-        unsigned char* out = &scaled[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) out[x] = row[map.column_of[static_cast<std::size_t>(x)]];
-    }
-    std::string bytes;
-    auto write = [](char* data, int size, void* priv) {
-        static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));
-        return size;
-    };
-    sixel_output_t* made_output = nullptr;
-    if (SIXEL_FAILED(sixel_output_new(&made_output, write, &bytes, nullptr))) return {};
-    const std::unique_ptr<sixel_output_t, OutputUnref> output(made_output);
-    sixel_output_set_encode_policy(output.get(), SIXEL_ENCODEPOLICY_SIZE);  // 29% fewer bytes, as fast
-    sixel_dither_t* made_dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&made_dither, colours, nullptr))) return {};
-    const std::unique_ptr<sixel_dither_t, DitherUnref> dither(made_dither);
-    sixel_dither_set_palette(dither.get(), palette);
-    sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
-    sixel_dither_set_optimize_palette(dither.get(), 1);  // keep the indices as they are
-    if (SIXEL_FAILED(sixel_encode(scaled.data(), width, height, 8, dither.get(), output.get()))) return {};
-    return bytes;
-}
 
 std::string sixel_colour(int n, display::Rgb8 c) {
     const auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };  // whole, rounded
@@ -110,12 +63,14 @@ constexpr int unchanged = -1;
 // The screen's pixels one image of the changes draws: each its index, or `unchanged`.
 using Layer = std::vector<std::int16_t>;
 
-// `layer` as one transparent sixel image whose first row is row `top` of the enlarged picture
-// and whose last is the picture's; empty when the layer has nothing.
-// Each band of six rows is drawn in as few passes as the colours stacked in one of its columns,
-// the colour chosen afresh where it changes along a pass, not a pass for each colour from the
-// left edge.
-std::string transparent_image(const Layer& layer, const display::Picture& picture, const PixelMap& map, int top) {
+// `layer` as one sixel image whose first row is row `top` of the enlarged picture and whose last
+// is the picture's. With no `fill`, a transparent image of the layer's pixels alone, empty when
+// the layer has none; with one, a whole image: each band that colour all over first, then the
+// layer's pixels over it. Each band of six rows is drawn in as few passes as the colours stacked
+// in one of its columns, the colour chosen afresh where it changes along a pass, not a pass for
+// each colour from the left edge.
+std::string sixel_pixels(const Layer& layer, const display::Picture& picture, const PixelMap& map, int top,
+                         int fill = unchanged) {
     const int width = map.width, height = map.height - top;
     std::array<bool, screen_height> row_used{};
     bool any = false;
@@ -124,11 +79,12 @@ std::string transparent_image(const Layer& layer, const display::Picture& pictur
             row_used[static_cast<std::size_t>(y)] = layer[static_cast<std::size_t>(y * screen_width + x)] != unchanged;
         any = any || row_used[static_cast<std::size_t>(y)];
     }
-    if (!any) return {};
+    if (!any && fill == unchanged) return {};
     std::array<int, 256> reg;
     reg.fill(-1);
     int registers = 0;
     std::string colours, body;
+    if (fill != unchanged) colours += sixel_colour(reg[static_cast<std::size_t>(fill)] = registers++, picture.palette()[static_cast<std::size_t>(fill)]);
     std::string bands;  // band separators waiting for a band with something in it
     std::array<Stack, screen_width> by_column;  // the stacks of a band, for each screen column
     std::vector<const Stack*> stacks(static_cast<std::size_t>(width));
@@ -142,7 +98,7 @@ std::string transparent_image(const Layer& layer, const display::Picture& pictur
             source_row[static_cast<std::size_t>(r)] = y < map.height ? map.row_of[static_cast<std::size_t>(y)] : -1;
             used = used || (source_row[static_cast<std::size_t>(r)] >= 0 && row_used[static_cast<std::size_t>(source_row[static_cast<std::size_t>(r)])]);
         }
-        if (!used) continue;
+        if (!used && fill == unchanged) continue;
         int passes = 0;
         for (int x = 0; x < screen_width; ++x) {
             Stack& s = by_column[static_cast<std::size_t>(x)];
@@ -154,6 +110,18 @@ std::string transparent_image(const Layer& layer, const display::Picture& pictur
                 if (c != unchanged) s.add(static_cast<std::uint8_t>(c), r);
             }
             passes = std::max(passes, s.count);
+        }
+        if (fill != unchanged) {
+            body += bands;
+            bands.clear();
+            int rows = 0;
+            for (int r = 0; r < 6 && band + r < height; ++r) rows |= 1 << r;
+            if (selected != reg[static_cast<std::size_t>(fill)]) {
+                body += '#';
+                body += std::to_string(selected = reg[static_cast<std::size_t>(fill)]);
+            }
+            put_run(body, width, static_cast<char>('?' + rows));
+            if (passes > 0) body += '$';
         }
         if (passes == 0) continue;
         for (int x = 0; x < width; ++x) stacks[static_cast<std::size_t>(x)] = &by_column[static_cast<std::size_t>(map.column_of[static_cast<std::size_t>(x)])];
@@ -190,8 +158,8 @@ std::string transparent_image(const Layer& layer, const display::Picture& pictur
         }
     }
     if (body.empty()) return {};
-    // P2 = 1: pixels no sixel sets stay as they are.
-    std::string out = "\x1bP0;1;0q\"1;1;";
+    // P2 = 1: pixels no sixel sets stay as they are. A whole image sets every pixel.
+    std::string out = fill != unchanged ? "\x1bPq\"1;1;" : "\x1bP0;1;0q\"1;1;";
     out += std::to_string(width);
     out += ';';
     out += std::to_string(height);
@@ -207,6 +175,22 @@ bool in_one_band(int first, int end, int top) {
 }
 
 }  // namespace
+
+std::string sixel_image(const display::Picture& picture, int width, int height) {
+    if (width < 1 || height < 1) return {};
+    // Each band painted all over in the colour most pixels have (the black of the sky), then the
+    // other pixels over it. Written here rather than by libsixel, whose repeats stop at 255 (a
+    // band of black takes it 20 bytes, not 6): measured over the advert at 960x720, 30% fewer
+    // bytes than its size policy, in under a quarter of its time.
+    std::array<int, 256> count{};
+    for (const std::uint8_t i : picture.pixels()) ++count[i];
+    const int fill = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    Layer rest(static_cast<std::size_t>(screen_width * screen_height), unchanged);
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x)
+            if (picture.index(x, y) != fill) rest[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(picture.index(x, y));
+    return sixel_pixels(rest, picture, PixelMap(width, height), 0, fill);
+}
 
 std::vector<SixelImage> sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height,
                                       int cell_height) {
@@ -224,7 +208,7 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
     }
     if (!any) return {};
     const PixelMap map(width, height);
-    std::vector<SixelImage> best{{0, transparent_image(changed, picture, map, 0)}};
+    std::vector<SixelImage> best{{0, sixel_pixels(changed, picture, map, 0)}};
 
     // A star is one screen pixel three or four rows high at 3x: in some rows it falls across two
     // bands, and each band pays for its moves and colours again. An image that begins a cell or
@@ -271,10 +255,10 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
         Layer layer(changed.size(), unchanged);
         for (std::size_t i : pick->pixels) layer[i] = top_image[i], top_image[i] = unchanged;
         std::erase_if(split, [&](std::size_t i) { return layer[i] != unchanged; });
-        images.push_back({pick->top, transparent_image(layer, picture, map, pick->top)});
+        images.push_back({pick->top, sixel_pixels(layer, picture, map, pick->top)});
         more += images.back().bytes.size() + 9;  // and ESC [ row ; column H
         others.erase(pick);
-        images.front().bytes = transparent_image(top_image, picture, map, 0);
+        images.front().bytes = sixel_pixels(top_image, picture, map, 0);
         if (images.front().bytes.size() + more < best_size) {
             best = images;
             best_size = images.front().bytes.size() + more;

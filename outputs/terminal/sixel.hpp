@@ -3,11 +3,11 @@
 // dithered. Sixel gives each colour as a percentage of full, so a colour reaches the terminal
 // within 2/255 of the palette's; the pixels and their indices are exact.
 //
-// A whole image goes through libsixel. A terminal that stacks images (xterm, foot: see
-// stacks_sixel_images) is sent, after the first, only the pixels whose colour changed, over the
-// last image, with every other pixel transparent: a few hundred pixels a frame (the stars), a
-// quarter of the bytes, or a sixth where a second image a cell row or two lower takes the stars
-// the first image's bands would split.
+// The images are written here, not by libsixel (why: at sixel_image). A terminal that stacks
+// images (xterm, foot: see stacks_sixel_images) is sent, after the first, only the pixels whose
+// colour changed, over the last image, with every other pixel transparent: a few hundred pixels a
+// frame (the stars), a third of the bytes of a whole image, or a quarter where a second image a
+// cell row or two lower takes the stars the first image's bands would split.
 #include <string>
 #include <vector>
 
@@ -35,7 +35,7 @@ struct SixelImage {
 std::vector<SixelImage> sixel_changes(const display::Picture& shown, const display::Picture& picture, int width, int height,
                                       int cell_height = 0);
 
-// The sixel colour definition of `c` (#n;2;r;g;b, in whole percent), as libsixel writes it.
+// The sixel colour definition of `c` (#n;2;r;g;b, in whole percent, rounded).
 std::string sixel_colour(int n, display::Rgb8 c);
 
 class Sixel final : public ImageDrawing {
