@@ -6,8 +6,8 @@
 // The images are written here, not by libsixel (why: at sixel_image). A terminal that stacks
 // images (xterm, foot: see stacks_sixel_images) is sent, after the first, only the pixels whose
 // colour changed, over the last image, with every other pixel transparent: a few hundred pixels a
-// frame (the stars), a third of the bytes of a whole image, or a quarter where a second image a
-// cell row or two lower takes the stars the first image's bands would split.
+// frame (the stars), about a third of the bytes of a whole image, and fewer still where a second
+// image a cell row or two lower takes the stars the first image's bands would split.
 #include <string>
 #include <vector>
 
