@@ -8,12 +8,6 @@
 #include "outputs/fit.hpp"
 
 namespace outputs {
-namespace {
-
-using display::screen_height;
-using display::screen_width;
-
-}  // namespace
 
 std::string sixel_colour(int n, display::Rgb8 c) {
     const auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };  // whole, rounded
@@ -29,6 +23,9 @@ std::string sixel_colour(int n, display::Rgb8 c) {
 }
 
 namespace {
+
+using display::screen_height;
+using display::screen_width;
 
 // `count` sixels of the same value: `!count` and the value from four on, where it is shorter.
 void put_run(std::string& out, int count, char sixel) {
@@ -60,7 +57,7 @@ struct Stack {
 
 constexpr int unchanged = -1;
 
-// The screen's pixels one image of the changes draws: each its index, or `unchanged`.
+// The screen's pixels an image draws (over its fill, if it has one): each its index, or `unchanged`.
 using Layer = std::vector<std::int16_t>;
 
 // `layer` as one sixel image whose first row is row `top` of the enlarged picture and whose last
