@@ -166,6 +166,16 @@ std::string sixel_pixels(const Layer& layer, const display::Picture& picture, co
     return out;
 }
 
+// The screen's pixels for which `drawn(x, y)` holds, each its index in `picture`.
+template <typename Drawn>
+Layer layer_of(const display::Picture& picture, Drawn drawn) {
+    Layer layer(static_cast<std::size_t>(screen_width * screen_height), unchanged);
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x)
+            if (drawn(x, y)) layer[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(picture.index(x, y));
+    return layer;
+}
+
 // Whether the rows [first, end) fall in one band of six of an image whose first row is `top`.
 bool in_one_band(int first, int end, int top) {
     return first >= top && (first - top) / 6 == (end - 1 - top) / 6;
@@ -182,10 +192,7 @@ std::string sixel_image(const display::Picture& picture, int width, int height) 
     std::array<int, 256> count{};
     for (const std::uint8_t i : picture.pixels()) ++count[i];
     const int fill = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-    Layer rest(static_cast<std::size_t>(screen_width * screen_height), unchanged);
-    for (int y = 0; y < screen_height; ++y)
-        for (int x = 0; x < screen_width; ++x)
-            if (picture.index(x, y) != fill) rest[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(picture.index(x, y));
+    const Layer rest = layer_of(picture, [&](int x, int y) { return picture.index(x, y) != fill; });
     return sixel_pixels(rest, picture, PixelMap(width, height), 0, fill);
 }
 
@@ -194,16 +201,8 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
     if (width < 1 || height < 1) return {};
     // Written here, not by libsixel: its images say nothing of transparency in their header, so a
     // terminal paints their unset pixels, and its repeats stop at 255.
-    Layer changed(static_cast<std::size_t>(screen_width * screen_height), unchanged);
-    bool any = false;
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            if (shown.colour(x, y) == picture.colour(x, y)) continue;
-            changed[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::int16_t>(picture.index(x, y));
-            any = true;
-        }
-    }
-    if (!any) return {};
+    const Layer changed = layer_of(picture, [&](int x, int y) { return shown.colour(x, y) != picture.colour(x, y); });
+    if (std::all_of(changed.begin(), changed.end(), [](std::int16_t c) { return c == unchanged; })) return {};
     const PixelMap map(width, height);
     std::vector<SixelImage> best{{0, sixel_pixels(changed, picture, map, 0)}};
 
