@@ -15,15 +15,7 @@ xvfb=
 compositor=
 term=
 advert=
-cleanup() {
-    [ -n "$advert" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
-    [ -n "$term" ] && kill "$term" 2>/dev/null
-    [ -n "$compositor" ] && kill "$compositor" 2>/dev/null
-    [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+trap stop_terminal_test EXIT
 start_xvfb 1400x950
 mkdir -m 700 "$tmp/run"
 export XDG_RUNTIME_DIR=$tmp/run WAYLAND_DISPLAY=starlit-$$
@@ -71,11 +63,5 @@ PY
 check "foot shows a whole frame of the run after hundreds of stacked images" within 5 stopped_shows_a_frame "$advert" cut_out "$find_frame"
 [ -n "${KEEP_FOOT_SHOT:-}" ] && cp "$tmp"/wayland-screenshot-*.png "$KEEP_FOOT_SHOT" 2>/dev/null
 
-kill -CONT "$advert"
-kill -TERM "$advert"
-wait $term
-check "SIGTERM ends it in foot: nothing on standard error" test ! -s "$tmp/err"
-[ -s "$tmp/err" ] && cat "$tmp/err"
-advert=
-term=
+ends_in_terminal foot
 finish

@@ -15,8 +15,9 @@ tmp=$(mktemp -d)
 xvfb=
 helper=
 trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
-# -noreset: the root window keeps what the advert drew after it disconnects, the last client.
-start_xvfb 1024x768 -noreset
+# The root window keeps what the advert drew after it disconnects, the last client (start_xvfb's
+# -noreset).
+start_xvfb 1024x768
 unset XSCREENSAVER_WINDOW
 
 # A window of the given size, made by the helper, which stays to resize and read it; its id in

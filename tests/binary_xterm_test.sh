@@ -15,14 +15,7 @@ tmp=$(mktemp -d)
 xvfb=
 term=
 advert=
-cleanup() {
-    [ -n "$advert" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
-    [ -n "$term" ] && kill "$term" 2>/dev/null
-    [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+trap stop_terminal_test EXIT
 start_xvfb 1400x1000
 
 # Inside xterm: the advert's PID and xterm's window first, its status when it ends.
@@ -55,11 +48,5 @@ check "one whole image, then only the pixels that changed" test "$whole" -eq 1 -
 check "some from a lower cell row" test "$lower" -ge 10
 [ -n "${KEEP_XTERM_SHOT:-}" ] && cp "$tmp/shot.png" "$KEEP_XTERM_SHOT"
 
-kill -CONT "$advert"
-kill -TERM "$advert"
-wait $term
-check "SIGTERM ends it in xterm: nothing on standard error" test ! -s "$tmp/err"
-[ -s "$tmp/err" ] && cat "$tmp/err"
-advert=
-term=
+ends_in_terminal xterm
 finish

@@ -110,6 +110,30 @@ stopped_shows_a_frame() {
     return 1
 }
 
+# For the tests of the program in a real terminal: the program ($advert, perhaps stopped) in the
+# terminal ($term), inside a compositor ($compositor) when there is one, on $xvfb.
+# ends_in_terminal NAME: SIGTERM ends the program, and so the terminal, with nothing on standard
+# error ($tmp/err).
+ends_in_terminal() {
+    kill -CONT "$advert"
+    kill -TERM "$advert"
+    wait "$term"
+    check "SIGTERM ends it in $1: nothing on standard error" test ! -s "$tmp/err"
+    [ -s "$tmp/err" ] && cat "$tmp/err"
+    advert=
+    term=
+}
+# stop_terminal_test: stops whatever of those still runs and removes the test's folder (the EXIT
+# trap).
+stop_terminal_test() {
+    [ -n "${advert:-}" ] && kill -CONT "$advert" 2>/dev/null && kill "$advert" 2>/dev/null
+    [ -n "${term:-}" ] && kill "$term" 2>/dev/null
+    [ -n "${compositor:-}" ] && kill "$compositor" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
