@@ -15,7 +15,7 @@ namespace outputs {
 // error.
 std::string indexed_png_bytes(const display::Picture& picture, int entries = 256);
 
-// Reads back an indexed PNG written by write_png (for tests and tools). Returns false if the
+// Reads back an indexed PNG written by indexed_png_bytes (for tests and tools). Returns false if the
 // file is not an indexed 320x200 PNG with 256 colours.
 bool read_indexed_png(const std::string& path, display::StillPicture& picture);
 

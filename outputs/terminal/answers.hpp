@@ -39,8 +39,8 @@ struct Typed {
 
 // Tells answers from keys one byte at a time, in constant time a byte: an answer (the kitty
 // graphics answer ESC _ G ... ESC \, the name ESC P > | ... ESC \, the device attributes
-// ESC [ ? ... c) is taken whole and
-// dropped, any other bytes are handed on as typed, whole too (ESC [ A stays a cursor key).
+// ESC [ ? ... c) is taken whole and dropped, any other bytes are handed on as typed, whole too
+// (ESC [ A stays a cursor key).
 class AnswerScanner {
 public:
     // Takes one byte, read at `time`; bytes that turn out to be no answer are appended to
