@@ -3,15 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "app/options.hpp"
 #include "app/run.hpp"
+#include "app/values.hpp"
 #include "machine/machine.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
@@ -51,13 +51,11 @@ std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_term
     return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
 }
 
-// How the failure report waits for a key: after a short pause that lets the keyboard settle, on
-// the open output, else on the terminal; not at all when there is no keyboard to press (a
-// script). A signal ends the pause and the wait at once.
+// How the failure report waits for a key: on the open output, else on the terminal; not at all
+// when there is no keyboard to press (a script). A signal ends the wait at once.
 std::function<void()> key_wait_for_report() {
     if (!machine::outputs_open() && !::isatty(STDIN_FILENO)) return {};
     return [] {
-        for (int i = 0; i < 15 && !machine::end_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key(machine::end_requested);
     };
 }
@@ -104,6 +102,24 @@ std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& ref
     return files;
 }
 
+// The file a name given for writing ends up as: links followed (a dangling one too, as a new file
+// is written where it points), dots and the working directory taken out.
+std::filesystem::path file_written(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(name, error);
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++links) {
+        const fs::path to = fs::read_symlink(path, error);
+        if (error) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    const fs::path full = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : full;
+}
+
+// Whether two names given for files name the same one.
+bool same_file(const std::string& a, const std::string& b) { return a == b || file_written(a) == file_written(b); }
+
 // The size of the finished recording: the file's, or the bytes counted for a stream.
 long long recorded_size(const std::string& path, long long counted) {
     struct stat file {};
@@ -147,6 +163,12 @@ int run(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
+    // Two files under one name: one would replace the other, and both would be reported written.
+    if (options.screenshot && options.record && same_file(*options.screenshot, *options.record)) {
+        std::fprintf(stderr, "starlit-advert: --screenshot and --record name the same file '%s': give each its own\n",
+                     app::shown(*options.screenshot).c_str());
+        return 2;
+    }
     int refused = 2;
     auto files = open_files(options, refused);
     if (!files) return refused;
@@ -164,8 +186,7 @@ int run(int argc, char** argv) {
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
     auto shows = make_output(options, in_terminal);
-    machine::Settings settings;
-    settings.shows = shows.get();
+    machine::Settings settings = app::advert_settings(shows.get(), options.fps, options.frames, options.seed);
     for (NamedFile& file : *files) settings.watchers.push_back(file.output.get());
     // Recording, not shown in the terminal: a progress line there, as media tools show; with
     // --display none, a key pressed in the terminal ends it as a key ends the advert.
@@ -182,9 +203,6 @@ int run(int argc, char** argv) {
     outputs::TerminalKeys terminal_keys;
     if (options.display == app::DisplayChoice::None && !screensaver) settings.watchers.push_back(&terminal_keys);
     settings.watchers.push_back(&console);
-    settings.frames_per_second = options.fps;
-    settings.key_after_frame = options.frames;
-    if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
     machine::boot(settings);
     // After the boot, which forgets earlier end requests: from here on a signal ends the advert.
     process::on_end_signals(machine::request_end);

@@ -4,13 +4,13 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cctype>
 #include <functional>
 #include <string_view>
 #include <type_traits>
 
+#include "display/cp437.hpp"
 #include "outputs/files/file_format.hpp"
 #include "outputs/files/file_output.hpp"
 
@@ -54,17 +54,11 @@ std::string alternatives(const Named<T> (&names)[N]) {
     return joined(names, "|", "|");
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // Each reader sets its option from the text given, and returns the empty string, or what it expected.
 template <typename T, std::size_t N>
 std::string read_name(std::string_view text, const Named<T> (&names)[N], T& out) {
     for (const Named<T>& n : names) {
-        if (same_ignoring_case(text, n.name)) {
+        if (display::same_ignoring_case(text, n.name)) {
             out = n.value;
             return {};
         }
@@ -126,7 +120,7 @@ std::string read_screenshot_name(std::string_view text, std::optional<std::strin
 
 std::string read_window_id(std::string_view text, std::optional<unsigned long>& out) {
     out = window_id_number(text);
-    return out ? std::string() : "expected an X window id, decimal or hexadecimal after 0x";
+    return out ? std::string() : "expected " + std::string(window_id_range.expected);
 }
 
 std::string read_recording_format(std::string_view text, std::optional<outputs::FileFormat>& out) {
@@ -367,13 +361,9 @@ Split split_arguments(const std::vector<std::string>& args, const std::vector<Op
 }  // namespace
 
 std::optional<unsigned long> window_id_number(std::string_view text) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (hex) text.remove_prefix(2);
-    unsigned long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, hex ? 16 : 10);
-    if (text.empty() || error != std::errc{} || stop != end || value == 0) return std::nullopt;
-    return value;
+    const auto value = read_number(window_id_range, text);
+    if (!value) return std::nullopt;
+    return static_cast<unsigned long>(*value);
 }
 
 ParseResult parse_options(const std::vector<std::string>& args, int help_width) {

@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <chrono>
 #include <cstdio>
 
 #include "advert/advert.hpp"
@@ -7,6 +8,22 @@
 #include "services/failure.hpp"
 
 namespace app {
+namespace {
+
+// How long the keyboard is left to settle before the failure report waits for a key.
+constexpr std::chrono::milliseconds settle{300};
+
+}  // namespace
+
+machine::Settings advert_settings(outputs::Output* shows, double fps, std::optional<long long> key_after_frame,
+                                  std::optional<double> seed) {
+    machine::Settings settings;
+    settings.shows = shows;
+    settings.frames_per_second = fps;
+    settings.key_after_frame = key_after_frame;
+    if (seed) settings.fixed_clock = static_cast<float>(*seed);
+    return settings;
+}
 
 int run_advert(const RunReport& report) {
     int status = 0;
@@ -20,7 +37,12 @@ int run_advert(const RunReport& report) {
         if (const std::string& why = machine::why_outputs_did_not_open(); !why.empty()) {
             std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
         }
-        services::report_failure(failure, report.wait_for_key);
+        std::function<void()> wait;
+        if (report.wait_for_key) wait = [&report] {
+            machine::pause(settle);
+            report.wait_for_key();
+        };
+        services::report_failure(failure, wait);
         status = 1;  // a failure is not reported as success
     }
     machine::close_outputs();

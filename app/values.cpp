@@ -17,8 +17,10 @@ std::optional<double> read_number(const NumberRange& range, std::string_view tex
     const char* end = text.data() + text.size();
     double value = 0;
     if (range.whole) {
+        const bool hex = range.hex_too && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        if (hex) text.remove_prefix(2);
         long long whole = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, whole);
+        const auto [stop, error] = std::from_chars(text.data(), end, whole, hex ? 16 : 10);
         if (error != std::errc{} || stop != end) return std::nullopt;
         value = double(whole);
     } else {

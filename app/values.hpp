@@ -16,13 +16,15 @@ namespace app {
 inline constexpr std::size_t longest_number = 64;
 
 // A number an option takes: its name (as the page's address and, after "--", the command line
-// name it), whether it is whole, its range, and whether 0 is taken too (an unpaced rate).
+// name it), whether it is whole, its range, whether 0 is taken too (an unpaced rate), and
+// whether a whole number may be written in hexadecimal after 0x (an X window id).
 struct NumberRange {
     std::string_view name;
     bool whole;
     double low, high;
     bool zero_too;
     std::string_view expected;  // what it takes, in words
+    bool hex_too = false;
 };
 
 // The slowest pace is a frame every 31.7 years: its interval, and the schedule's offsets from
@@ -42,7 +44,15 @@ inline constexpr NumberRange frames_range{"frames", true, 1, double(max_frames),
 inline constexpr NumberRange scale_range{"scale", true, 1, 16, false, "a whole number from 1 to 16"};
 inline constexpr NumberRange record_scale_range{"record-scale", true, 1, 16, false, "a whole number from 1 to 16"};
 
-inline constexpr NumberRange number_ranges[] = {fps_range, seed_range, frames_range, scale_range, record_scale_range};
+// An X window id: the protocol's resource ids have 29 bits, so a larger number names no window
+// (cut to 32 bits it would name another one).
+inline constexpr double largest_window_id = 0x1FFFFFFF;
+inline constexpr NumberRange window_id_range{"window-id", true, 1, largest_window_id, false,
+                                             "an X window id from 1 to 0x1fffffff, decimal or hexadecimal after 0x",
+                                             true};
+
+inline constexpr NumberRange number_ranges[] = {fps_range,   seed_range,        frames_range,
+                                                scale_range, record_scale_range, window_id_range};
 
 // The number `text` is, when it is one within `range` (NaN never is).
 std::optional<double> read_number(const NumberRange& range, std::string_view text);

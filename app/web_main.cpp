@@ -42,19 +42,12 @@ int main() {
     }
 
     outputs::WebOutput page;
-    machine::Settings settings;
-    settings.shows = &page;
-    settings.frames_per_second = options.fps;
-    settings.key_after_frame = options.frames;
-    if (options.seed) settings.fixed_clock = static_cast<float>(*options.seed);
+    machine::Settings settings = app::advert_settings(&page, options.fps, options.frames, options.seed);
     settings.sleep = sleep_in_browser;
     machine::boot(settings);
 
     // The report goes to the page's text screen, which the graphics screen gives way to.
-    const int status = app::run_advert({true, [&page] {
-                                            emscripten_sleep(300);  // a moment for the keyboard to settle
-                                            page.wait_for_key(machine::end_requested);
-                                        }});
+    const int status = app::run_advert({true, [&page] { page.wait_for_key(machine::end_requested); }});
     outputs::page_program_ended();
     return status;
 }

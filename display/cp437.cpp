@@ -1,5 +1,7 @@
 #include "display/cp437.hpp"
 
+#include <algorithm>
+
 namespace display {
 namespace {
 
@@ -108,6 +110,11 @@ std::string printable(std::string_view text, std::size_t longest) {
     }
     if (i < text.size()) out += "...";
     return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace display

@@ -32,4 +32,8 @@ void append_utf8(std::string& out, char32_t code_point);
 // past that), with "..." after it.
 std::string printable(std::string_view text, std::size_t longest = std::string_view::npos);
 
+// Whether `a` and `b` are the same but for the case of ASCII letters: how the names a user types
+// (an option's value, a file's extension) are matched.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 }  // namespace display

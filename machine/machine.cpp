@@ -1,5 +1,6 @@
 #include "machine/machine.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <type_traits>
@@ -154,6 +155,15 @@ std::optional<float> fixed_clock_reading() { return machine().settings.fixed_clo
 bool wait_for_key_on_output() {
     auto& m = machine();
     return m.open && m.settings.shows && m.settings.shows->wait_for_key(end_requested);
+}
+
+void pause(std::chrono::milliseconds duration) {
+    const auto until = Pacer::Clock::now() + duration;
+    while (!end_requested()) {
+        const auto now = Pacer::Clock::now();
+        if (now >= until) return;
+        machine().settings.sleep(std::min(until, now + Pacer::stop_check));
+    }
 }
 
 }  // namespace machine

@@ -1,6 +1,7 @@
 #pragma once
 // The machine that runs the services: which outputs show the display, how fast frames go, the
 // end of each frame, and the keys and clock readings that options put in place of the user's.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,5 +67,9 @@ bool wait_for_key_on_output();
 
 // Whether an end was requested (a signal, a closed window).
 bool end_requested();
+
+// Sleeps for `duration` as the machine sleeps between frames (a web page hands the browser its
+// turns meanwhile), ending at once for an end request.
+void pause(std::chrono::milliseconds duration);
 
 }  // namespace machine

@@ -40,8 +40,7 @@ inline constexpr const char* module_name = "STARLITE";
 std::string failure_report(const Failure& failure);
 
 // Writes the report to standard error and, when there is a keyboard to press (`wait_for_key` is
-// set), waits for a key: `wait_for_key` lets the keyboard settle for a moment, empties the keyboard
-// buffer and waits. Then a line end. The program's entry point hands it the way to wait.
+// set), waits for a key: `wait_for_key` empties the keyboard buffer and waits. Then a line end. The program's entry point hands it the way to wait.
 void report_failure(const Failure& failure, const std::function<void()>& wait_for_key);
 
 }  // namespace services

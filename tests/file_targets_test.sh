@@ -123,6 +123,19 @@ check "standard output closed: the recording is a GIF" gif "$tmp/closed.gif"
 check "standard output closed: no text in it" test "$(grep -c 'STARLIT COVE BBS' "$tmp/closed.gif")" -eq 0
 check "standard output closed: it ends as a GIF does" test "$(tail -c 1 "$tmp/closed.gif")" = ';'
 
+# Two outputs under one name, however it is written (the same words, a dot, a link): refused
+# before anything is written, never two successes of which one file survives.
+mkdir "$tmp/twice"
+ln -s shot.png "$tmp/twice/link.gif"
+for pair in "shot.png|shot.png" "shot.png|./shot.png" "shot.png|link.gif"; do
+    IFS='|' read -r shot record <<<"$pair"
+    (cd "$tmp/twice" && run --screenshot "$shot" --record "$record" --record-format gif >"$tmp/out" 2>"$tmp/err")
+    check "--screenshot $shot --record $record: status 2" test $? -eq 2
+    check "--screenshot $shot --record $record: says why" grep -q "name the same file" "$tmp/err"
+    check "--screenshot $shot --record $record: nothing written" test ! -e "$tmp/twice/shot.png"
+done
+rm -rf "$tmp/twice"
+
 # Standard output a pipe that closes at once: both files are still written.
 run --record "$tmp/early.gif" --screenshot "$tmp/early.png" 2>"$tmp/err" | true
 check "pipe closed early: status 0" test "${PIPESTATUS[0]}" -eq 0

@@ -12,7 +12,10 @@ TEST(ScreensaverOptions, WindowIdsAreDecimalOrHexadecimal) {
         std::optional<unsigned long> id;
     } cases[] = {{"123", 123},     {"0x2a00007", 0x2a00007}, {"0X2A", 42},    {"4194311", 4194311},
                  {"", std::nullopt}, {"0x", std::nullopt},     {"12a", std::nullopt}, {"-1", std::nullopt},
-                 {"0", std::nullopt}, {"0x0", std::nullopt},   {" 1", std::nullopt},  {"0x-1", std::nullopt}};
+                 {"0", std::nullopt}, {"0x0", std::nullopt},   {" 1", std::nullopt},  {"0x-1", std::nullopt},
+                 // X ids have 29 bits: a larger number is refused, never cut to one that names another window
+                 {"0x1fffffff", 0x1fffffff}, {"536870911", 536870911}, {"0x20000000", std::nullopt},
+                 {"0x10000050d", std::nullopt}, {"4294967297", std::nullopt}, {"0x+1", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(app::window_id_number(c.text), c.id) << "'" << c.text << "'";
 }
 

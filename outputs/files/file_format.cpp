@@ -3,17 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
+#include "display/cp437.hpp"
 
 namespace outputs {
 namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool streams_in_place(const std::string& path) {
     struct stat st {};
@@ -30,7 +23,7 @@ RecordSize record_size(FileFormat format, std::optional<int> scale, bool exact) 
 
 std::optional<FileFormat> format_named(std::string_view word) {
     for (const FileFormatDescription& d : file_formats) {
-        if (same_ignoring_case(word, d.name)) return d.format;
+        if (display::same_ignoring_case(word, d.name)) return d.format;
     }
     return std::nullopt;
 }
