@@ -2,7 +2,7 @@
 
 namespace outputs {
 
-void HalfBlocks::draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const {
+void HalfBlocks::draw(const display::Picture& picture, const DotSampler& dots, std::vector<ScreenCell>& cells) const {
     const CellLayout& l = layout();
     const std::array<std::uint32_t, 256> rgb = rgb_palette(picture);
     const std::uint32_t black = rgb[0];

@@ -10,7 +10,7 @@ public:
     explicit HalfBlocks(ColourDepth depth) : CellDrawing(depth, 1, 2) {}
 
 private:
-    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const override;
+    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<ScreenCell>& cells) const override;
 };
 
 }  // namespace outputs

@@ -10,7 +10,7 @@ constexpr int dot_bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 
 
 }  // namespace
 
-void Braille::draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const {
+void Braille::draw(const display::Picture& picture, const DotSampler& dots, std::vector<ScreenCell>& cells) const {
     const CellLayout& l = layout();
     const std::array<std::uint32_t, 256> rgb = rgb_palette(picture);
     const std::uint32_t black = rgb[0];

@@ -13,7 +13,7 @@ public:
     explicit Braille(ColourDepth depth) : CellDrawing(depth, 2, 4) {}
 
 private:
-    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const override;
+    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<ScreenCell>& cells) const override;
 };
 
 }  // namespace outputs

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "outputs/terminal/answer_scanner.hpp"
-#include "outputs/terminal/cells.hpp"
+#include "outputs/terminal/colours.hpp"
 #include "outputs/terminal/drawing.hpp"
 #include "outputs/terminal/graphics.hpp"
 

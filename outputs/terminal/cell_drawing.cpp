@@ -9,7 +9,7 @@ void CellDrawing::place(const TerminalSize& size) {
     enlarged_.reset();
     if (layout_.exact && (layout_.dots_wide != display::screen_width || layout_.dots_high != display::screen_height))
         enlarged_.emplace(layout_.dots_wide, layout_.dots_high);
-    cells_.assign(static_cast<std::size_t>(layout_.columns * layout_.rows), Cell{});
+    cells_.assign(static_cast<std::size_t>(layout_.columns * layout_.rows), ScreenCell{});
     screen_.forget();
 }
 

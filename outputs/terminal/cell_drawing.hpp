@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "outputs/terminal/cells.hpp"
+#include "outputs/terminal/cell_screen.hpp"
+#include "outputs/terminal/dots.hpp"
 #include "outputs/terminal/drawing.hpp"
 
 namespace outputs {
@@ -21,14 +22,14 @@ public:
 
 protected:
     // Fills every cell of `cells` (layout().columns by layout().rows) from the dots.
-    virtual void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const = 0;
+    virtual void draw(const display::Picture& picture, const DotSampler& dots, std::vector<ScreenCell>& cells) const = 0;
 
 private:
     CellScreen screen_;
     int dots_x_, dots_y_;
     CellLayout layout_;
     std::optional<PixelMap> enlarged_;  // where the picture is enlarged: the dots' screen pixels
-    std::vector<Cell> cells_;
+    std::vector<ScreenCell> cells_;
 };
 
 }  // namespace outputs
