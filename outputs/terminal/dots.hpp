@@ -1,6 +1,10 @@
 #pragma once
-// The picture sampled at the dots of a cell layout: the palette index each dot shows.
+// The picture at the dots of a cell layout, by the rules every output shows the screen with
+// (outputs/fit.hpp): one dot a pixel; enlarged by the one enlargement, PixelMap, as the window
+// draws it; made smaller, each dot the brightest screen pixel it covers.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "outputs/fit.hpp"
@@ -8,28 +12,29 @@
 
 namespace outputs {
 
-// The palette index a dot shows. Made smaller: the brightest of the screen pixels it covers, by
-// the rule of outputs/fit.hpp. Enlarged: the pixel `enlarged` maps it to.
-class DotSampler {
+// The palette index each dot shows, and the colours and brightness of the palette.
+class Dots {
 public:
-    DotSampler(const display::Picture& picture, const CellLayout& layout, const PixelMap* enlarged = nullptr);
-    std::uint8_t index(int dot_x, int dot_y) const {
-        if (layout_.exact) {
-            if (!enlarged_) return picture_.row(dot_y)[dot_x];  // one dot a pixel
-            return picture_.row(enlarged_->row_of[static_cast<std::size_t>(dot_y)])[enlarged_->column_of[static_cast<std::size_t>(dot_x)]];
-        }
-        return smaller(dot_x, dot_y);
-    }
+    // Where the dots go: the enlargement is worked out here, once, where the layout holds more
+    // dots than the screen has pixels.
+    void place(const CellLayout& layout);
+    // Takes the dots of `picture`.
+    void sample(const display::Picture& picture);
+
+    int wide() const { return wide_; }
+    int high() const { return high_; }
+    std::uint8_t index(int dot_x, int dot_y) const { return dots_[static_cast<std::size_t>(dot_y * wide_ + dot_x)]; }
     int brightness(std::uint8_t index) const { return brightness_[index]; }
+    std::uint32_t rgb(std::uint8_t index) const { return rgb_[index]; }  // as 0xRRGGBB
 
 private:
-    std::uint8_t smaller(int dot_x, int dot_y) const;
-
-    const display::Picture& picture_;
-    const CellLayout& layout_;
-    const PixelMap* enlarged_;
-    Brightness brightness_;
-    std::vector<Span> columns_, rows_;  // made smaller: the screen columns and rows each dot covers
+    int wide_ = 0, high_ = 0;
+    bool exact_ = true;  // every screen pixel one dot or more
+    std::optional<PixelMap> enlarged_;
+    const std::uint8_t* dots_ = nullptr;  // wide_ by high_: the picture's own pixels, or taken_
+    std::vector<std::uint8_t> taken_;     // the dots, where they are not the screen's pixels
+    Brightness brightness_{};
+    std::array<std::uint32_t, 256> rgb_{};
 };
 
 }  // namespace outputs
