@@ -7,7 +7,7 @@
 
 #include "display/display.hpp"
 #include "outputs/files/file_format.hpp"
-#include "outputs/terminal/terminal_output.hpp"
+#include "outputs/terminal/graphics.hpp"
 
 namespace app {
 

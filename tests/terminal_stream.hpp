@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "outputs/terminal/answers.hpp"
+#include "outputs/terminal/terminal_input.hpp"
 #include "outputs/terminal/keys.hpp"
 
 namespace stream {

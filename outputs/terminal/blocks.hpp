@@ -5,12 +5,8 @@
 
 namespace outputs {
 
-class HalfBlocks final : public CellDrawing {
-public:
-    explicit HalfBlocks(ColourDepth depth) : CellDrawing(depth, 1, 2) {}
-
-private:
-    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const override;
-};
+ScreenCell half_block_cell(const Dots& dots, int column, int row);
+extern template class CellsOf<1, 2, half_block_cell>;
+using HalfBlocks = CellsOf<1, 2, half_block_cell>;
 
 }  // namespace outputs

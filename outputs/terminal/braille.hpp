@@ -8,12 +8,8 @@
 
 namespace outputs {
 
-class Braille final : public CellDrawing {
-public:
-    explicit Braille(ColourDepth depth) : CellDrawing(depth, 2, 4) {}
-
-private:
-    void draw(const display::Picture& picture, const DotSampler& dots, std::vector<Cell>& cells) const override;
-};
+ScreenCell braille_cell(const Dots& dots, int column, int row);
+extern template class CellsOf<2, 4, braille_cell>;
+using Braille = CellsOf<2, 4, braille_cell>;
 
 }  // namespace outputs

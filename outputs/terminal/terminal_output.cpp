@@ -13,6 +13,7 @@
 
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"
+#include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/keys.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "outputs/output.hpp"
-#include "outputs/terminal/answers.hpp"
 #include "outputs/terminal/drawing.hpp"
+#include "outputs/terminal/graphics.hpp"
 #include "outputs/terminal/link.hpp"
+#include "outputs/terminal/terminal_input.hpp"
 
 namespace outputs {
 

@@ -91,7 +91,7 @@ display::StillPicture without_text(const display::Picture& picture, const std::v
 }
 
 void put_text(const std::vector<TextRun>& runs, const display::Picture& picture, const CellLayout& l,
-              std::vector<Cell>& cells) {
+              std::vector<ScreenCell>& cells) {
     const std::uint32_t background = display::rgb_value(picture.palette()[0]);
     for (const TextRun& run : runs) {
         const int length = static_cast<int>(run.text.size());
@@ -99,7 +99,7 @@ void put_text(const std::vector<TextRun>& runs, const display::Picture& picture,
         const int row = std::min(l.rows - 1, (run.row * 8 + 4) * l.dots_high / screen_height / l.dots_y);
         const int first = std::clamp(centre_x - length / 2, 0, std::max(0, l.columns - length));
         for (int i = 0; i < length && first + i < l.columns; ++i) {
-            Cell& cell = cells[static_cast<std::size_t>(row * l.columns + first + i)];
+            ScreenCell& cell = cells[static_cast<std::size_t>(row * l.columns + first + i)];
             cell = {static_cast<char32_t>(run.text[static_cast<std::size_t>(i)]),
                     display::rgb_value(picture.palette()[run.colours[static_cast<std::size_t>(i)]]), background};
         }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/terminal/cells.hpp"
+#include "outputs/terminal/cell_screen.hpp"
 
 namespace outputs {
 
@@ -29,6 +29,6 @@ display::StillPicture without_text(const display::Picture& picture, const std::v
 // Puts each run's characters into `cells` (laid out by `layout`), in their colours over colour 0,
 // centred where the run stands in the picture.
 void put_text(const std::vector<TextRun>& runs, const display::Picture& picture, const CellLayout& layout,
-              std::vector<Cell>& cells);
+              std::vector<ScreenCell>& cells);
 
 }  // namespace outputs

@@ -1,106 +1,10 @@
-#include "outputs/terminal/cells.hpp"
+#include "outputs/terminal/cell_screen.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 
-#include "outputs/fit.hpp"
 #include "display/cp437.hpp"
 
 namespace outputs {
-
-using display::screen_height;
-using display::screen_width;
-
-CellLayout lay_out_cells(const TerminalSize& size, int dots_x, int dots_y) {
-    CellLayout l;
-    l.dots_x = dots_x;
-    l.dots_y = dots_y;
-    const int columns = std::max(1, size.columns), rows = std::max(1, size.rows);
-    // 4:3 on the glass: the largest area of the cells' pixels, then the dots it holds.
-    const bool told = size.cell_width > 0 && size.cell_height > 0;
-    const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
-    const Area fit = fit_4_3(columns * cell_w, rows * cell_h);
-    if (columns * dots_x >= screen_width && rows * dots_y >= screen_height) {
-        l.dots_wide = std::clamp(fit.width * dots_x / cell_w, screen_width, columns * dots_x);
-        l.dots_high = std::clamp(fit.height * dots_y / cell_h, screen_height, rows * dots_y);
-    } else {
-        l.dots_wide = std::clamp(fit.width * dots_x / cell_w, 1, columns * dots_x);
-        l.dots_high = std::clamp(fit.height * dots_y / cell_h, 1, rows * dots_y);
-        l.exact = false;
-    }
-    l.columns = (l.dots_wide + dots_x - 1) / dots_x;
-    l.rows = (l.dots_high + dots_y - 1) / dots_y;
-    l.left = (columns - l.columns) / 2 + 1;
-    l.top = (rows - l.rows) / 2 + 1;
-    return l;
-}
-
-DotSampler::DotSampler(const display::Picture& picture, const CellLayout& layout, const PixelMap* enlarged)
-    : picture_(picture), layout_(layout), enlarged_(enlarged), brightness_(brightness_of(picture.palette())) {
-    if (layout.exact) return;
-    for (int x = 0; x < layout.dots_wide; ++x) columns_.push_back(covered(x, layout.dots_wide, screen_width));
-    for (int y = 0; y < layout.dots_high; ++y) rows_.push_back(covered(y, layout.dots_high, screen_height));
-}
-
-std::uint8_t DotSampler::smaller(int dot_x, int dot_y) const {
-    return brightest(brightness_, [this](int r) { return picture_.row(r); }, columns_[static_cast<std::size_t>(dot_x)],
-                     rows_[static_cast<std::size_t>(dot_y)]);
-}
-
-
-namespace {
-
-struct Lab {
-    double l, a, b;
-};
-
-// sRGB to Oklab (Björn Ottosson's published matrices).
-Lab oklab(int r8, int g8, int b8) {
-    auto linear = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const double r = linear(r8), g = linear(g8), b = linear(b8);
-    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
-}
-
-// The colours 16 to 255 of xterm's table in Oklab (0 to 15 are the user's theme: not to be relied on).
-const std::array<Lab, 240>& xterm_colours() {
-    static const std::array<Lab, 240> table = [] {
-        static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
-        std::array<Lab, 240> t{};
-        for (int i = 0; i < 216; ++i) t[static_cast<std::size_t>(i)] = oklab(levels[i / 36], levels[i / 6 % 6], levels[i % 6]);
-        for (int k = 0; k < 24; ++k) t[static_cast<std::size_t>(216 + k)] = oklab(8 + 10 * k, 8 + 10 * k, 8 + 10 * k);
-        return t;
-    }();
-    return table;
-}
-
-}  // namespace
-
-int nearest_xterm_256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    const Lab c = oklab(r, g, b);
-    const double chroma = std::hypot(c.a, c.b);
-    const auto& table = xterm_colours();
-    int best = 0;
-    double best_distance = 1e9;
-    for (int i = 0; i < 240; ++i) {
-        const Lab& t = table[static_cast<std::size_t>(i)];
-        // Lightness, chroma and hue apart, the hue counting twice: a step round the colour wheel
-        // is what tells the logo's colour runs apart, and the cube has few colours to spare.
-        const double dl = c.l - t.l, dc = chroma - std::hypot(t.a, t.b);
-        const double dab = (c.a - t.a) * (c.a - t.a) + (c.b - t.b) * (c.b - t.b);
-        const double dh = std::max(0.0, dab - dc * dc);
-        const double d = dl * dl + dc * dc + 4 * dh;
-        if (d < best_distance) best_distance = d, best = i;
-    }
-    return 16 + best;
-}
 
 const std::string& CellScreen::colour(bool foreground, std::uint32_t c) {
     auto [at, fresh] = codes_.try_emplace(c | (foreground ? 1u << 24 : 0u));
@@ -122,7 +26,7 @@ constexpr char32_t not_shown = ~char32_t{0};  // a cell the terminal shows nothi
 
 // What a cell looks like, one way of writing each look: a space's foreground does not show, an
 // upper half block in one colour is a space in it.
-Cell look(Cell c) {
+ScreenCell look(ScreenCell c) {
     if (c.character == upper_half && c.foreground == c.background) c.character = U' ';
     if (c.character == U' ') c.foreground = 0;
     return c;
@@ -142,7 +46,7 @@ bool darker(std::uint32_t a, std::uint32_t b) {
 int utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // The ways of writing a look: at most two.
-int forms_of(const Cell& c, Form (&forms)[2]) {
+int forms_of(const ScreenCell& c, Form (&forms)[2]) {
     if (c.character == U' ') {
         forms[0] = {U' ', unknown, c.background};
         forms[1] = {full_block, c.background, unknown};
@@ -203,8 +107,8 @@ std::string shortest_move(int from_row, int from_col, int row, int col) {
 
 }  // namespace
 
-std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cells) {
-    if (shown_.size() != cells.size()) shown_.assign(cells.size(), Cell{not_shown, 0, 0});  // every cell is sent
+std::string CellScreen::update(const CellLayout& l, const std::vector<ScreenCell>& cells) {
+    if (shown_.size() != cells.size()) shown_.assign(cells.size(), ScreenCell{not_shown, 0, 0});  // every cell is sent
     changed_.clear();
     for (std::size_t at = 0; at < cells.size(); ++at)
         if (shown_[at] != look(cells[at])) changed_.push_back(at);
@@ -214,7 +118,7 @@ std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cel
     trial_ = shown_;
     std::string by_rows = write_cells(l, cells, changed_, trial_);
     auto key = [&](std::size_t at) {
-        const Cell c = look(cells[at]);
+        const ScreenCell c = look(cells[at]);
         const std::uint64_t a = c.character == U' ' ? c.background : c.foreground, b = c.background;
         return c.character == upper_half ? std::min(a, b) << 32 | std::max(a, b) : a << 32 | b;
     };
@@ -223,8 +127,8 @@ std::string CellScreen::update(const CellLayout& l, const std::vector<Cell>& cel
     return by_colours.size() < by_rows.size() ? by_colours : by_rows;
 }
 
-std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>& cells, const std::vector<std::size_t>& order,
-                                    std::vector<Cell>& shown) {
+std::string CellScreen::write_cells(const CellLayout& l, const std::vector<ScreenCell>& cells, const std::vector<std::size_t>& order,
+                                    std::vector<ScreenCell>& shown) {
     std::string out;
     std::uint32_t pen_fg = unknown, pen_bg = unknown;
     int cursor_row = 0, cursor_col = 0;  // 1-based where the terminal's cursor stands; 0: not known
@@ -236,7 +140,7 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>
     };
     // Writes a look in the form that costs the fewest bytes, or, when `free_only`, only in a form
     // that needs no new colour; returns whether it did.
-    auto write = [&](const Cell& c, bool free_only) {
+    auto write = [&](const ScreenCell& c, bool free_only) {
         Form forms[2];
         const int n = forms_of(c, forms);
         int best = -1, best_cost = 1 << 30;
@@ -280,7 +184,7 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Cell>
         return true;
     };
     for (const std::size_t at : order) {
-        const Cell want = look(cells[at]);
+        const ScreenCell want = look(cells[at]);
         const int row = static_cast<int>(at) / l.columns, col = static_cast<int>(at) % l.columns;
         const int term_row = l.top + row, term_col = l.left + col;
         if (term_row != cursor_row || term_col != cursor_col) {

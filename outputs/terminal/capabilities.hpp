@@ -1,0 +1,44 @@
+#pragma once
+// What the terminal can show, from its environment and its answers to the start-up query: the
+// query itself, the colours, and the way of drawing.
+#include <string>
+
+#include "outputs/terminal/answer_scanner.hpp"
+#include "outputs/terminal/colours.hpp"
+#include "outputs/terminal/drawing.hpp"
+#include "outputs/terminal/graphics.hpp"
+
+namespace outputs {
+
+// Whether the program runs inside tmux or screen (from TERM, TMUX and STY): they take neither the
+// kitty graphics protocol nor its query, which tmux would make the pane's title.
+bool inside_multiplexer(const char* term, const char* tmux, const char* sty);
+
+// The colours to send: 24-bit where COLORTERM says the terminal takes them, but never inside GNU
+// screen (STY, or a TERM of screen outside tmux), which passes on 256 colours at most.
+ColourDepth colour_depth(const char* colorterm, const char* term, const char* tmux, const char* sty);
+
+// Whether TERM names a terminal that cannot move its cursor (dumb, as in an editor's shell
+// buffer), which every drawing needs.
+bool cannot_move_cursor(const char* term);
+
+// The start-up query: the kitty graphics query where a multiplexer will not turn it into a title,
+// then the primary device attributes (DA1), which every terminal answers, and answers last.
+std::string start_up_query(bool multiplexer);
+
+// Which way of drawing to use. The pixel protocols where asked for (or, in `auto`, answered) and
+// the terminal can take them: a multiplexer never takes kitty graphics, and sixel only when it
+// says so. Else the characters that read best at the terminal's size: half blocks when it holds
+// the whole screen in them (320x100 cells and more), two colours a cell, each pixel its own; below
+// that braille, whose 2x4 dots a cell keep every pixel from 160x50 cells up and halve the loss
+// below (the text of the messages stays text either way).
+TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& answers, bool multiplexer,
+                                          const TerminalSize& size);
+
+// Whether sixel images drawn over the last one with their unchanged pixels left transparent
+// show that image through them: xterm's and foot's do (both seen doing it, hundreds of images
+// deep). Others paint such pixels with the cell's background (mlterm) or black over the whole
+// image (Konsole), or may, so they are sent whole images.
+bool stacks_sixel_images(const TerminalAnswers& answers);
+
+}  // namespace outputs
