@@ -8,7 +8,7 @@
 
 #include "outputs/terminal/cells.hpp"
 #include "outputs/terminal/drawing.hpp"
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 
 namespace outputs {
 

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 #include "process/process.hpp"
 
 namespace outputs {
