@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;

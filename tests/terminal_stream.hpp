@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "outputs/terminal/terminal_input.hpp"
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 
 namespace stream {
 

@@ -18,7 +18,7 @@
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/capabilities.hpp"
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/link.hpp"
 #include "outputs/terminal/sixel.hpp"

@@ -32,7 +32,8 @@ TEST(PageKeys, GiveTheBiosKeyTexts) {
         {{"A", true}, "A"},
         {{" "}, " "},
         {{"é"}, keys::character(0x82)},           // code page 437's byte
-        {{"€"}, keys::none()},                     // not in code page 437: taken, no text
+        {{"€"}, keys::no_code()},                  // not in code page 437: a key, as in the window
+        {{"ж", true}, keys::no_code()},
         {{"a", false, true}, keys::character(1)},  // Ctrl+A
         {{"Z", true, true}, keys::character(26)},
         {{"1", false, true}, keys::none()},        // Ctrl with a digit

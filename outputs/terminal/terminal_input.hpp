@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "outputs/terminal/answer_scanner.hpp"
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 
 namespace outputs {
 

@@ -1,20 +1,17 @@
 #include "outputs/terminal/terminal_output.hpp"
 
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/capabilities.hpp"
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
+#include "outputs/terminal/key_mode.hpp"
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "process/process.hpp"
@@ -22,13 +19,10 @@
 namespace outputs {
 namespace {
 
-// What puts the terminal back, and what takes it again, kept where a signal handler can reach it.
-termios saved_mode{};
-termios raw_mode{};
-volatile std::sig_atomic_t mode_saved = 0;
-volatile std::sig_atomic_t link_fd = STDOUT_FILENO;
+// What the terminal's screen needs besides its mode when it is let go and taken again, kept where
+// a signal handler can reach it.
+volatile std::sig_atomic_t link_fd = -1;  // -1 until the link opens
 volatile std::sig_atomic_t shared_flags = -1;  // standard output's, when the link made it non-blocking
-int terminal_slot = -1;  // in the process's clean-ups: every ending and stop lets the terminal go
 // CAN first: it cuts short an escape sequence or image that a stalled link left half sent.
 constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -39,18 +33,17 @@ constexpr int finish_ms = 500, restore_ms = 200;
 // How long the first frame waits for the start-up answers.
 constexpr int answer_wait_ms = 300;
 
-void restore_terminal_now() {
-    if (!mode_saved) return;
+// Before the key mode goes back: the normal screen, and standard output's own flags.
+void let_go_of_screen() {
+    if (link_fd < 0) return;
     write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);  // TCSANOW: typed keys stay for the shell
     put_back_flags(link_fd, shared_flags);
-    mode_saved = 0;
 }
 
-void take_terminal_again() {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+// After the key mode is taken again, after a stop: the alternate screen, drawn anew.
+void take_screen_again() {
+    if (link_fd < 0) return;
     if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
-    mode_saved = 1;
     write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
 }
 
@@ -90,27 +83,13 @@ int TerminalOutput::read_input(int timeout_ms) {
     // A terminal that hangs up (its window closed, the SSH link gone) ends the advert as SIGHUP
     // does, also when it is not the program's controlling terminal and so sends no SIGHUP. One
     // byte at a time, so that keys typed after the one that ends the advert stay for the shell.
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&in, 1, timeout_ms) <= 0) return -1;
-    const bool gone = in.revents & (POLLHUP | POLLERR | POLLNVAL);
-    if (!(in.revents & POLLIN)) {
-        hung_up_ = hung_up_ || gone;
-        return -1;
-    }
-    unsigned char b = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &b, 1);
-    if (n == 1) return static_cast<int>(b);
-    if ((n == 0 && gone) || (n < 0 && errno == EIO)) hung_up_ = true;
-    return -1;
+    return read_standard_input(timeout_ms, &hung_up_);
 }
 
 bool TerminalOutput::input_waiting() {
     if (!open_) return false;
-    if (input_.has_typed()) return true;
-    // Bytes to read; a hung-up terminal is no input (its end comes as SIGHUP) and must not keep
-    // the pacer from sleeping.
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) && !(in.revents & (POLLHUP | POLLERR | POLLNVAL));
+    // Typed bytes kept, or bytes to read; a hung-up terminal is no input (its end comes as SIGHUP).
+    return input_.has_typed() || standard_input_waiting();
 }
 
 std::string TerminalOutput::take_terminal() {
@@ -122,19 +101,12 @@ std::string TerminalOutput::take_terminal() {
         return "the terminal cannot move its cursor (TERM says dumb), which drawing the advert needs: run it in a "
                "terminal that can, or use --display none";
     }
-    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
-    raw_mode = saved_mode;
-    // Raw: no echo, no line editing, no signals from keys (Ctrl+C is the key 3), no flow control.
-    raw_mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
-    raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-    raw_mode.c_cc[VMIN] = 0;
-    raw_mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) != 0) return "cannot use the terminal: " + std::string(std::strerror(errno));
+    if (std::string why = take_key_mode(KeyMode::Raw, {let_go_of_screen, take_screen_again}); !why.empty()) {
+        return "cannot use the terminal: " + why;
+    }
     link_.open();
-    link_fd = link_.descriptor();
     shared_flags = link_.shared_flags();
-    mode_saved = 1;
-    terminal_slot = process::remember_terminal({restore_terminal_now, take_terminal_again});
+    link_fd = link_.descriptor();
     link_.send(take_sequence);
     return {};
 }
@@ -199,11 +171,10 @@ void TerminalOutput::close(const Picture&) {
     while (input_.awaiting() && std::chrono::steady_clock::now() < deadline) input_.take(sequence_timeout_ms);
     link_.send(drawing_->forget());
     link_.finish(finish_ms);
-    restore_terminal_now();
-    process::forget_terminal(terminal_slot);
-    link_.close();
-    link_fd = STDOUT_FILENO;
+    give_back_key_mode();
+    link_fd = -1;
     shared_flags = -1;
+    link_.close();
     drawing_.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include "display/cp437.hpp"
 #include "keyboard/keys.hpp"
+#include "keyboard/typed.hpp"
 
 namespace outputs {
 namespace {
@@ -51,21 +52,12 @@ std::optional<char32_t> single_character(const std::string& key) {
     return code;
 }
 
-bool is_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-
 }  // namespace
 
 std::optional<std::string> key_text_of(const PageKey& key) {
     if (key.meta) return std::nullopt;
-    if (const auto c = single_character(key.key)) {
-        // Ctrl with Alt is AltGr on many layouts: the character it types counts.
-        if (key.ctrl && !key.alt) {
-            if (is_letter(*c)) return keys::control_letter(static_cast<char>(*c));
-            return keys::none();  // Ctrl with a digit or sign: taken, with no text
-        }
-        const auto byte = display::unicode_to_cp437(*c);
-        return byte ? keys::character(*byte) : keys::none();
-    }
+    // Ctrl with Alt is AltGr on many layouts: the character it types counts.
+    if (const auto c = single_character(key.key)) return keyboard::typed_key(*c, key.ctrl && !key.alt);
     if (key.key == "Tab") return key.shift ? keys::extended(keys::ShiftTab) : keys::character(keys::tab);
     for (const NamedKey& named : named_keys)
         if (named.name == key.key) return named.text;

@@ -13,10 +13,11 @@ struct PageKey {
     bool shift = false, ctrl = false, alt = false, meta = false;
 };
 
-// The key text for the keyboard buffer: a character as its code page 437 byte (Ctrl with a
-// letter gives 1 to 26); code 0 and the scan code for a function, cursor or editing key; the
-// empty text for a key the BIOS takes without a text (a character outside code page 437, a key
-// it does not know). Nothing for Shift, Ctrl, Alt and the lock keys alone, for dead keys (the
+// The key text for the keyboard buffer: a character as the window and the terminal give it
+// (keyboard::typed_key: its code page 437 byte, code 0 and scan code 0 for one outside code page
+// 437; Ctrl with a letter gives 1 to 26, with another character the empty text); code 0 and the
+// scan code for a function, cursor or editing key; the empty text for a key the BIOS takes
+// without a text (Ctrl+Break, a key it does not know). Nothing for Shift, Ctrl, Alt and the lock keys alone, for dead keys (the
 // character they make comes with the next keydown), and for keys held with Meta, which belong
 // to the browser. The page itself leaves every key held with Ctrl, Alt or Meta (but AltGr typing
 // a character) and the media keys to the browser, and hands over only the rest.

@@ -13,6 +13,7 @@
 #include "outputs/window/x11_watch.hpp"
 #include "display/cp437.hpp"
 #include "keyboard/keys.hpp"
+#include "keyboard/typed.hpp"
 
 namespace outputs {
 namespace {
@@ -68,7 +69,7 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
     const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
-    if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) return keys::control_letter(static_cast<char>(sym));
+    if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) return keyboard::typed_key(static_cast<char32_t>(sym), true);
     if (sym == SDLK_TAB) return (mod & KMOD_SHIFT) ? keys::extended(keys::ShiftTab) : keys::character(keys::tab);
     if (auto text = look_up(fixed_keys, sym)) return text;
     if (!(mod & KMOD_NUM)) {
@@ -121,9 +122,8 @@ std::vector<std::string> key_texts_of(const SDL_Event& event) {
         while (*p) {
             const int lead = *p++;
             const auto code = display::decode_utf8(lead, [&p] { return *p ? static_cast<int>(*p++) : -1; });
-            const auto byte = code ? display::unicode_to_cp437(*code) : std::nullopt;
-            // A character code page 437 lacks (ж, €, 中) is still a key.
-            out.push_back(byte ? keys::character(*byte) : keys::no_code());
+            // A character code page 437 lacks (ж, €, 中), or one cut short, is still a key.
+            out.push_back(code ? keyboard::typed_key(*code) : keys::no_code());
         }
     } else if (event.type == SDL_KEYDOWN) {
         if (auto key = key_of_keydown(event.key)) out.push_back(*key);

@@ -179,6 +179,21 @@ async function keysAndExitScreen(browser) {
 
 // The screen's place in the window: the largest 4:3 area that fits, in the middle, crisp pixels,
 // black around; the keyboard's focus from the start and after a click; a tap is a key.
+// A character the PC's code page 437 lacks is a key all the same, as in the window and the
+// terminal: code 0 and scan code 0, and the advert ends on it.
+async function charactersOutsideCodePage437(browser) {
+  const page = await browser.newPage();
+  await page.goto(pageUrl(pageFile, { seed }));
+  await page.waitForFunction(() => window.advert.framesShown >= 10, null, { timeout: 10000 });
+  // Typed as a keyboard layout with € types it (the test's own keyboard knows no such key).
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: "€", text: "€", unmodifiedText: "€" });
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "€" });
+  await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
+  check("a character outside code page 437 (€) ends the advert", true);
+  await page.close();
+}
+
 async function layoutFocusAndTouch(browser) {
   const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 600 } });
   const page = await context.newPage();
@@ -546,6 +561,7 @@ async function networkAndPolicy(browser) {
   try {
     await goldenFrames(browser);
     await keysAndExitScreen(browser);
+    await charactersOutsideCodePage437(browser);
     await layoutFocusAndTouch(browser);
     await failureReport(browser);
     await embeddedKeyboard(browser);

@@ -1,10 +1,11 @@
-#include "outputs/terminal/keys.hpp"
+#include "outputs/terminal/key_decoder.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "display/cp437.hpp"
 #include "keyboard/keys.hpp"
+#include "keyboard/typed.hpp"
 
 namespace outputs {
 namespace {
@@ -102,12 +103,12 @@ std::string single_shift(const ReadByte& read) {
     }
 }
 
-// A UTF-8 character to its code page 437 byte; a character the PC lacks (ж, €, 中, 😀), and
-// ill-formed bytes (a terminal in another encoding), are still a key: no_code().
+// A UTF-8 character as the typed character's key text; a character the PC lacks (ж, €, 中, 😀),
+// and ill-formed bytes (a terminal in another encoding, an overlong form of an ASCII character),
+// are still a key: no_code().
 std::string utf8_character(int lead, const ReadByte& read) {
     const auto code = display::decode_utf8(lead, [&read] { return read(sequence_timeout_ms); });
-    const auto byte = code ? display::unicode_to_cp437(*code) : std::nullopt;
-    return byte && *byte >= 0x80 ? character(*byte) : no_code();
+    return code && *code >= 0x80 ? keyboard::typed_key(*code) : no_code();
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ std::optional<std::string> read_terminal_key(const ReadByte& read) {
     if (b >= 0x80) return utf8_character(b, read);
     if (b == 0x7F) return character(backspace);  // terminals send DEL for Backspace
     if (b == 0) return extended(CtrlAt);
-    return character(static_cast<std::uint8_t>(b));
+    return keyboard::typed_key(static_cast<char32_t>(b));  // ASCII, Ctrl with a letter as 1 to 26
 }
 
 }  // namespace outputs
