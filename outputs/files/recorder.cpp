@@ -15,8 +15,8 @@ std::unique_ptr<FileOutput> open_file_output(const FileRequest& r) {
     case FileWriter::VideoRecorder:
         break;
     }
-    return load_video_recorder(r.path, r.format == FileFormat::Mp4 ? VideoFormat::Mp4 : VideoFormat::Webm,
-                               recording_rate(r.frames_per_second), r.size, r.shown_live && r.frames_per_second > 0);
+    return load_video_recorder(r.path, *describe(r.format).video, recording_rate(r.frames_per_second), r.size,
+                               r.shown_live && r.frames_per_second > 0);
 }
 
 }  // namespace outputs

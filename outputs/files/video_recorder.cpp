@@ -33,30 +33,12 @@ std::string av_error(int code) {
     return text;
 }
 
-// The encoders and their settings, chosen by measuring ten seconds of the advert at 960x720
-// (size, SSIM against the exact enlargement, time: see the README): near-transparent quality
-// for the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size
-// of its real-time mode at the same or better SSIM, but takes longer than the advert runs; so
-// only a recording made beside the advert shown live at its pace uses the real-time mode (speed
-// 6), which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
-struct Codec {
-    const char* encoder;
-    AVCodecID fallback;
-    const char* muxer;
-    std::vector<std::pair<const char*, const char*>> options;
-};
-const Codec& codec_of(VideoFormat format, bool live) {
-    static const Codec mp4{"libx264", AV_CODEC_ID_H264, "mp4", {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}}};
-    static const Codec webm{"libvpx-vp9",
-                            AV_CODEC_ID_VP9,
-                            "webm",
-                            {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}}};
-    static const Codec webm_live{"libvpx-vp9",
-                                 AV_CODEC_ID_VP9,
-                                 "webm",
-                                 {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
-    if (format == VideoFormat::Mp4) return mp4;
-    return live ? webm_live : webm;
+// The options of a list, in order, into FFmpeg's dictionary.
+void set_options(AVDictionary** dictionary, const CodingOptions& options) {
+    for (const CodingOption& o : options) {
+        if (!o.key) break;
+        av_dict_set(dictionary, o.key, o.value, 0);
+    }
 }
 
 // The file the muxer writes through (into a FIFO as its reader takes the bytes, see AtomicFile).
@@ -206,17 +188,19 @@ struct VideoRecorder::Impl {
         return false;
     }
 
-    bool start(VideoFormat format, bool live) {
+    bool start(const VideoCoding& coding, bool live) {
         if (!file.ok()) {
             error = file.error();
             return false;
         }
         av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
-        const Codec& c = codec_of(format, live);
-        const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
-        if (!codec) codec = avcodec_find_encoder(c.fallback);
-        if (!codec) return fail(std::string("this FFmpeg has no ") + avcodec_get_name(c.fallback) + " encoder", 0);
-        int code = avformat_alloc_output_context2(&muxer, nullptr, c.muxer, nullptr);
+        const AVCodec* codec = avcodec_find_encoder_by_name(coding.encoder);
+        if (!codec) {
+            const AVCodecDescriptor* other = avcodec_descriptor_get_by_name(coding.codec);
+            if (other) codec = avcodec_find_encoder(other->id);
+        }
+        if (!codec) return fail(std::string("this FFmpeg has no ") + coding.codec + " encoder", 0);
+        int code = avformat_alloc_output_context2(&muxer, nullptr, coding.container, nullptr);
         if (code < 0) return fail("no muxer", code);
 
         const RecordSize size = enlargement.size;
@@ -237,7 +221,7 @@ struct VideoRecorder::Impl {
         encoder->color_trc = AVCOL_TRC_BT709;
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        for (const auto& [key, value] : c.options) av_dict_set(&options, key, value, 0);
+        set_options(&options, live ? coding.live : coding.good);
         code = avcodec_open2(encoder, codec, &options);
         av_dict_free(&options);
         if (code < 0) return fail("cannot open the encoder", code);
@@ -263,14 +247,8 @@ struct VideoRecorder::Impl {
         muxer->io_open = open_read_back;
         muxer->io_close2 = close_read_back;
         AVDictionary* mux_options = nullptr;
-        if (format == VideoFormat::Mp4) {
-            // An MP4 counts time in the frame rate's own ticks (70 a second), not a multiple of it.
-            av_dict_set_int(&mux_options, "video_track_timescale", rate.num, 0);
-            // Its index goes first, so that a player can start before it has the whole file. Into a
-            // pipe an MP4 cannot go back to put it there: it is written in fragments instead, each
-            // with its own.
-            av_dict_set(&mux_options, "movflags", seekable ? "+faststart" : "frag_keyframe+empty_moov+default_base_moof", 0);
-        }
+        if (coding.timescale) av_dict_set_int(&mux_options, coding.timescale, rate.num, 0);
+        set_options(&mux_options, seekable ? coding.seekable : coding.streamed);
         code = avformat_write_header(muxer, &mux_options);
         av_dict_free(&mux_options);
         if (code < 0) return fail("cannot start the file", code);
@@ -453,9 +431,10 @@ struct VideoRecorder::Impl {
     }
 };
 
-VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live)
+VideoRecorder::VideoRecorder(std::string path, const VideoCoding& coding, double frames_per_second, RecordSize size,
+                             bool live)
     : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
-    impl_->start(format, live);
+    impl_->start(coding, live);
 }
 
 VideoRecorder::~VideoRecorder() = default;
@@ -499,11 +478,10 @@ std::int64_t VideoRecorder::frames() const { return impl_->count; }
 
 // The module's one entry point, looked up by the program when it loads the module (the number
 // changes with the arguments). Null when the recorder cannot even be made (no memory).
-extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_1(
-    const char* path, int webm, double frames_per_second, int width, int height, int live) {
+extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_2(
+    const char* path, const outputs::VideoCoding* coding, double frames_per_second, int width, int height, int live) {
     try {
-        return new outputs::VideoRecorder(path, webm ? outputs::VideoFormat::Webm : outputs::VideoFormat::Mp4,
-                                          frames_per_second, {width, height}, live != 0);
+        return new outputs::VideoRecorder(path, *coding, frames_per_second, {width, height}, live != 0);
     } catch (...) {
         return nullptr;
     }

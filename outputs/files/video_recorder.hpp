@@ -13,13 +13,13 @@
 
 namespace outputs {
 
-enum class VideoFormat { Mp4, Webm };
-
 class VideoRecorder final : public FileOutput {
 public:
-    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder. `live`:
-    // the advert is shown at its pace beside the recording, so the encoder must keep up with it.
-    VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live = false);
+    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder, coded as
+    // `coding` says (a row of file_formats). `live`: the advert is shown at its pace beside the
+    // recording, so the encoder must keep up with it.
+    VideoRecorder(std::string path, const VideoCoding& coding, double frames_per_second, RecordSize size,
+                  bool live = false);
     ~VideoRecorder() override;
 
     const std::string& error() const override;
@@ -41,7 +41,7 @@ private:
 
 // A video recorder from the module, found beside the program; when the module cannot be loaded,
 // a recorder whose error() says so.
-std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
-                                              RecordSize size, bool live);
+std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const VideoCoding& coding,
+                                                double frames_per_second, RecordSize size, bool live);
 
 }  // namespace outputs
