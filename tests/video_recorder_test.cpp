@@ -103,7 +103,7 @@ DecodedVideo decode_video(const std::filesystem::path& path) {
 }
 
 // The advert frame at the recording's size: each pixel the colour of the screen pixel under it.
-std::vector<display::Rgb8> enlarged(const display::StillPicture& frame, const outputs::Enlargement& e) {
+std::vector<display::Rgb8> enlarged(const display::StillPicture& frame, const outputs::PixelMap& e) {
     std::vector<display::Rgb8> out;
     for (const int row : e.row_of)
         for (const int column : e.column_of) out.push_back(frame.palette[frame.index(column, row)]);
@@ -176,7 +176,7 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
         EXPECT_NEAR(video.duration_s, 10.0, 0.0005);
         ASSERT_EQ(video.frames.size(), 700u);
 
-        const outputs::Enlargement e(size);
+        const outputs::PixelMap e(size.width, size.height);
         double lowest = 99;
         for (std::size_t k = 0; k < video.frames.size(); ++k) {
             lowest = std::min(lowest, psnr(video.frames[k], enlarged(keeper.frames[k], e)));

@@ -144,19 +144,15 @@ std::uint8_t chroma_of(std::int32_t sum_of_four) {
 
 }  // namespace
 
-struct VideoRecorder::Impl {
-    std::string path;
-    AtomicFile file;
-    Enlargement enlargement;
+struct VideoRecorder::Impl final : RecordingFile {
     AVRational rate;
-    std::string error;  // read and written by the advert's thread only
 
     AVFormatContext* muxer = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;
     std::int64_t count = 0;
-    bool closed = false, finished = false;
+    bool closed = false;
 
     // The frame in YUV: the palette's colours, each pixel's pair of columns for the chroma.
     display::Palette8 palette{};
@@ -176,8 +172,8 @@ struct VideoRecorder::Impl {
     std::string encoder_failure;  // set by the encoding thread, taken by the advert's thread
     std::thread encoding;
 
-    Impl(std::string p, double frames_per_second, RecordSize size)
-        : path(std::move(p)), file(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
+    Impl(std::string p, double frames_per_second, RecordSize frame_size)
+        : RecordingFile(std::move(p), frame_size), rate(av_d2q(frames_per_second, 1 << 20)) {}
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
@@ -189,10 +185,7 @@ struct VideoRecorder::Impl {
     }
 
     bool start(const VideoCoding& coding, bool live) {
-        if (!file.ok()) {
-            error = file.error();
-            return false;
-        }
+        if (!opened()) return false;
         av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
         const AVCodec* codec = avcodec_find_encoder_by_name(coding.encoder);
         if (!codec) {
@@ -203,7 +196,6 @@ struct VideoRecorder::Impl {
         int code = avformat_alloc_output_context2(&muxer, nullptr, coding.container, nullptr);
         if (code < 0) return fail("no muxer", code);
 
-        const RecordSize size = enlargement.size;
         encoder = avcodec_alloc_context3(codec);
         if (!encoder) return fail("no memory for the encoder", AVERROR(ENOMEM));
         encoder->width = size.width;
@@ -270,8 +262,8 @@ struct VideoRecorder::Impl {
         packet = av_packet_alloc();
         if (!packet) return fail("no memory for a packet", AVERROR(ENOMEM));
         for (int x = 0; x < size.width; x += 2) {
-            chroma_left.push_back(enlargement.column_of[static_cast<std::size_t>(x)]);
-            chroma_right.push_back(enlargement.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
+            chroma_left.push_back(map.column_of[static_cast<std::size_t>(x)]);
+            chroma_right.push_back(map.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
         }
         try {
             encoding = std::thread([this] { encode_queue(); });
@@ -289,25 +281,18 @@ struct VideoRecorder::Impl {
             yuv = yuv_of(palette);
             palette_known = true;
         }
-        const Enlargement& e = enlargement;
-        const int width = e.size.width, height = e.size.height;
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-            const int row = e.row_of[static_cast<std::size_t>(y)];
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(y - 1)]) {
-                std::memcpy(out, out - frame->linesize[0], static_cast<std::size_t>(width));
-                continue;
-            }
-            const std::uint8_t* in = picture.row(row);
-            for (int x = 0; x < width; ++x) out[x] = yuv.y[in[e.column_of[static_cast<std::size_t>(x)]]];
-        }
+        map.enlarge(
+            {0, 0, display::screen_width, display::screen_height}, [&](int row) { return picture.row(row); },
+            [&](int y) { return frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]; },
+            [&](std::uint8_t index) { return yuv.y[index]; });
+        const int height = size.height;
         const int chroma_width = static_cast<int>(chroma_left.size());
         int last_top = -1, last_bottom = -1;
         for (int cy = 0; cy < (height + 1) / 2; ++cy) {
             std::uint8_t* cb = frame->data[1] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[1];
             std::uint8_t* cr = frame->data[2] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[2];
-            const int top = e.row_of[static_cast<std::size_t>(2 * cy)];
-            const int bottom = e.row_of[static_cast<std::size_t>(std::min(2 * cy + 1, height - 1))];
+            const int top = map.row_of[static_cast<std::size_t>(2 * cy)];
+            const int bottom = map.row_of[static_cast<std::size_t>(std::min(2 * cy + 1, height - 1))];
             if (top == last_top && bottom == last_bottom) {
                 std::memcpy(cb, cb - frame->linesize[1], static_cast<std::size_t>(chroma_width));
                 std::memcpy(cr, cr - frame->linesize[2], static_cast<std::size_t>(chroma_width));
@@ -416,7 +401,13 @@ struct VideoRecorder::Impl {
         take_failure();
     }
 
-    ~Impl() {
+    void drain() override {
+        closed = true;
+        stop_encoding();
+    }
+    std::int64_t frames_written() const override { return count; }
+
+    ~Impl() override {
         stop_encoding();
         for (AVFrame*& frame : free_frames) av_frame_free(&frame);
         av_packet_free(&packet);
@@ -433,46 +424,27 @@ struct VideoRecorder::Impl {
 
 VideoRecorder::VideoRecorder(std::string path, const VideoCoding& coding, double frames_per_second, RecordSize size,
                              bool live)
-    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
-    impl_->start(coding, live);
+    : Recorder(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
+    impl().start(coding, live);
 }
 
-VideoRecorder::~VideoRecorder() = default;
+VideoRecorder::Impl& VideoRecorder::impl() { return static_cast<Impl&>(*state_); }
 
-const std::string& VideoRecorder::error() const { return impl_->error; }
-
-long long VideoRecorder::bytes_so_far() const { return impl_->file.written(); }
-
-bool VideoRecorder::name_refused() const { return !impl_->file.ok(); }
-
-std::string VideoRecorder::open() { return {}; }
+bool VideoRecorder::name_refused() const { return !state_->file.ok(); }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
-    auto& im = *impl_;
+    auto& im = impl();
     im.take_failure();
     if (im.error.empty() && !im.closed) im.add(picture);
     return Event::None;
 }
 
 void VideoRecorder::close(const Picture&) {
-    auto& im = *impl_;
+    auto& im = impl();
     if (!im.error.empty() || im.closed || im.count == 0) return;
     im.closed = true;
     im.stop_encoding();
 }
-
-std::string VideoRecorder::finish() {
-    auto& im = *impl_;
-    if (im.finished) return im.error;
-    im.finished = true;
-    im.closed = true;
-    im.stop_encoding();
-    if (!im.error.empty()) return im.error;
-    if (im.count == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
-    return im.error = im.file.commit();
-}
-
-std::int64_t VideoRecorder::frames() const { return impl_->count; }
 
 }  // namespace outputs
 

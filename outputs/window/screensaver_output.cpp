@@ -22,11 +22,11 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 
-// One row of the 4:3 area, made smaller by the rule of outputs/fit.hpp: the screen rows it covers
-// merged first (each column's brightest), then each position the brightest of its columns; of
-// pixels as bright, the one in the first column wins.
-void area_row(const Picture& picture, const Brightness& bright, const Area& area, int y, std::uint8_t* out) {
-    const Span rows = covered(y, area.height, screen_height);
+// One row of the 4:3 area, `map` at its size, made smaller by the rule of outputs/fit.hpp: the
+// screen rows it covers merged first (each column's brightest), then each position the brightest
+// of its columns; of pixels as bright, the one in the first column wins.
+void area_row(const Picture& picture, const Brightness& bright, const PixelMap& map, int y, std::uint8_t* out) {
+    const Span rows = map.rows_covered(y);
     std::array<std::uint8_t, screen_width> merged{};
     std::memcpy(merged.data(), picture.row(rows.first), screen_width);
     for (int r = rows.first + 1; r < rows.end; ++r) {
@@ -34,7 +34,7 @@ void area_row(const Picture& picture, const Brightness& bright, const Area& area
         for (int x = 0; x < screen_width; ++x)
             if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
     }
-    for (int x = 0; x < area.width; ++x) out[x] = brightest(bright, merged.data(), covered(x, area.width, screen_width));
+    for (int x = 0; x < map.width; ++x) out[x] = brightest(bright, merged.data(), map.columns_covered(x));
 }
 
 // Xlib reports errors through a handler of its own; one about the window (gone, or never there)
@@ -66,9 +66,10 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height, 0);
     const Area area = fit_4_3(width, height);
     const auto bright = brightness_of(picture.palette());
+    const PixelMap map(area.width, area.height);
     for (int y = 0; y < area.height && area.top + y < height; ++y) {
         std::vector<std::uint8_t> row(area.width);
-        area_row(picture, bright, area, y, row.data());
+        area_row(picture, bright, map, y, row.data());
         std::copy_n(row.begin(), std::min(area.width, width - area.left),
                     out.begin() + static_cast<std::ptrdiff_t>(area.top + y) * width + area.left);
     }
@@ -86,6 +87,7 @@ struct ScreensaverOutput::Impl {
     std::optional<display::StillPicture> shown;   // what the window shows now
     bool redraw = true;                           // after a resize or an exposure
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
+    PixelMap map{1, 1};                           // the screen's pixels at the area's size
     XErrorHandler previous_error = nullptr;
     XIOErrorHandler previous_io_error = nullptr;
 
@@ -131,6 +133,7 @@ struct ScreensaverOutput::Impl {
     void draw(const Picture& frame) {
         if (!image) return;
         const Area area = fit_4_3(width, height);
+        if (map.width != area.width || map.height != area.height) map = PixelMap(area.width, area.height);
         const bool everything = redraw || !shown || shown->palette != frame.palette();
         std::array<std::uint32_t, 256> pixel{};
         for (int i = 0; i < 256; ++i) {
@@ -152,13 +155,13 @@ struct ScreensaverOutput::Impl {
             band_top = -1;
         };
         for (int y = 0; y < area.height && area.top + y < height; ++y) {
-            const Span rows = covered(y, area.height, screen_height);
+            const Span rows = map.rows_covered(y);
             const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
             if (!dirty) {
                 put_band(y);
                 continue;
             }
-            area_row(frame, bright, area, y, row.data());
+            area_row(frame, bright, map, y, row.data());
             const int wy = area.top + y;
             if (image->bits_per_pixel == 32) {
                 auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(wy) * image->bytes_per_line) + area.left;

@@ -1,4 +1,5 @@
-#include "outputs/files/recorder.hpp"
+// The one factory of every file output: the writer its format's row names.
+#include "outputs/files/file_output.hpp"
 
 #include "outputs/files/gif_recorder.hpp"
 #include "outputs/files/screenshot.hpp"
