@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "outputs/fit.hpp"
+#include "outputs/window/x11_errors.hpp"
 #include "outputs/window/x11_watch.hpp"
 
 namespace outputs {
@@ -37,18 +38,9 @@ void area_row(const Picture& picture, const Brightness& bright, const PixelMap& 
     for (int x = 0; x < map.width; ++x) out[x] = brightest(bright, merged.data(), map.columns_covered(x));
 }
 
-// Xlib reports errors through a handler of its own; one about the window (gone, or never there)
-// is noted here rather than ending the program, and so is the connection breaking.
-bool window_failed = false;
-bool connection_failed = false;
-int on_error(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
-        window_failed = true;
-    }
-    return 0;
-}
-int on_io_error(Display*) { return 0; }
-void on_io_error_exit(Display*, void*) { connection_failed = true; }
+// The window is gone, or never was, or the connection to the server ended (see x11_errors.hpp).
+bool window_failed() { return x11::losses().window; }
+bool connection_failed() { return x11::losses().connection; }
 
 // Where a channel's 8 bits go in a pixel of a TrueColor visual: the mask's highest bits.
 std::uint32_t place(std::uint8_t value, unsigned long mask) {
@@ -88,8 +80,6 @@ struct ScreensaverOutput::Impl {
     bool redraw = true;                           // after a resize or an exposure
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
     PixelMap map{1, 1};                           // the screen's pixels at the area's size
-    XErrorHandler previous_error = nullptr;
-    XIOErrorHandler previous_io_error = nullptr;
 
     void free_image() {
         if (image) XDestroyImage(image);  // frees its pixels too
@@ -200,16 +190,14 @@ std::string ScreensaverOutput::open() {
     auto impl = std::make_unique<Impl>();
     impl->display = XOpenDisplay(nullptr);
     if (!impl->display) return "cannot draw into the screensaver's window: the X server does not answer";
-    window_failed = connection_failed = false;
-    impl->previous_error = XSetErrorHandler(on_error);
-    impl->previous_io_error = XSetIOErrorHandler(on_io_error);
-    XSetIOErrorExitHandler(impl->display, on_io_error_exit, nullptr);
+    // An error about the window (gone, never there, or not one to draw into) is its loss, and
+    // nothing else the server says ends the program.
+    x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch}, false);
     impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
     XWindowAttributes attributes{};
-    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed;
+    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed();
     const auto fail = [&](const std::string& why) {
-        XSetErrorHandler(impl->previous_error);
-        XSetIOErrorHandler(impl->previous_io_error);
+        x11::give_back_errors();
         XCloseDisplay(impl->display);
         return why;
     };
@@ -235,19 +223,18 @@ Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
     if (!impl_) return Event::None;
     bool closed = false;
     impl_->take_events(closed);
-    if (closed || window_failed || connection_failed) return Event::Closed;
+    if (closed || window_failed()) return Event::Closed;
     impl_->draw(picture);
-    return window_failed || connection_failed ? Event::Closed : Event::None;
+    return window_failed() ? Event::Closed : Event::None;
 }
 
 void ScreensaverOutput::close(const Picture&) {
     if (!impl_) return;
     // The window stays as the advert left it: it is the saver's.
-    if (!connection_failed) XSync(impl_->display, False);
+    if (!connection_failed()) XSync(impl_->display, False);
     impl_->free_image();
     if (impl_->gc) XFreeGC(impl_->display, impl_->gc);
-    XSetErrorHandler(impl_->previous_error);
-    XSetIOErrorHandler(impl_->previous_io_error);
+    x11::give_back_errors();
     XCloseDisplay(impl_->display);
     impl_.reset();
 }
