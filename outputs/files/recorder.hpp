@@ -35,7 +35,7 @@ struct RecordingFile {
 
     // At the end, once: the frames still on their way are written (or, after a failure, let go).
     virtual void drain() = 0;
-    // The frames in the file so far.
+    // The frames recorded so far (the GIF frames written, the video frames handed to the encoder).
     virtual std::int64_t frames_written() const = 0;
     // What follows the last frame in the file, if anything; a failure is set as the error.
     virtual void end_stream() {}
@@ -71,7 +71,7 @@ public:
         return r.error = r.file.commit();
     }
 
-    // The frames in the file so far (GIF frames, video frames), for benchmarks and tests.
+    // The frames recorded so far, for benchmarks and tests.
     std::int64_t frames_written() const { return state_->frames_written(); }
 
 protected:
