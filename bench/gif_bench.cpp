@@ -41,7 +41,7 @@ std::uintmax_t write_plain_gif(const std::filesystem::path& path, outputs::Recor
     for (long long k = 1; k <= frames; ++k) all.insert(k);
     starlit_test::FrameTap tap(all);
     run_advert({&tap});
-    const outputs::Enlargement e(size);
+    const outputs::PixelMap e(size.width, size.height);
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     GifColorType colours[256];
@@ -90,7 +90,7 @@ void BM_RecordGif(benchmark::State& state) {
         outputs::GifRecorder recorder(path.string(), 70, size);
         run_advert({&recorder});
         recorder.finish();
-        state.counters["gif_frames"] = static_cast<double>(recorder.gif_frames());
+        state.counters["gif_frames"] = static_cast<double>(recorder.frames_written());
     }
     state.counters["per_frame"] = per_frame(frames);
     state.counters["bytes_recorded"] = static_cast<double>(std::filesystem::file_size(path));
@@ -108,7 +108,8 @@ std::vector<std::vector<std::uint8_t>> enlarged_frames() {
     for (long long k = 20; k <= frames; k += 20) some.insert(k);
     starlit_test::FrameTap tap(some);
     run_advert({&tap});
-    const outputs::Enlargement e(outputs::record_size(outputs::FileFormat::Gif, {}, false));
+    const outputs::RecordSize size = outputs::record_size(outputs::FileFormat::Gif, {}, false);
+    const outputs::PixelMap e(size.width, size.height);
     std::vector<std::vector<std::uint8_t>> out;
     for (const auto& [k, picture] : tap.frames()) {
         auto& pixels = out.emplace_back();

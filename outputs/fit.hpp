@@ -42,9 +42,20 @@ inline int first_position(int s, int size, int source) {
     return static_cast<int>((static_cast<long long>(s) * size + source - 1) / source);
 }
 
+// The screen pixels (columns or rows) that position `i` of `size` covers, of `source`: from
+// source_pixel(i) up to the next position's, and at least the one nearest neighbour shows.
+struct Span {
+    int first, end;
+};
+inline Span covered(int i, int size, int source) {
+    const int first = source_pixel(i, size, source);
+    return {first, std::max(first + 1, source_pixel(i + 1, size, source))};
+}
+
 // The screen enlarged to `width` by `height` by that rule, worked out once for every position:
-// the one enlargement of every output that draws the screen larger (the window, the GIF; the
-// video and sixel can take it too).
+// the one enlargement of every output that draws the screen larger (the window, the GIF, the
+// video, sixel), and, read the other way, which screen pixels each position covers where it is
+// smaller (the screensaver's preview).
 struct PixelMap {
     PixelMap(int w, int h) : width(w), height(h) {
         using display::screen_height;
@@ -58,6 +69,11 @@ struct PixelMap {
     std::vector<int> column_of, row_of;        // for each column and row: its screen column, row
     std::vector<int> first_column, first_row;  // for each screen column and row (and one past the
                                                // last): the first column, row showing it
+
+    // The screen columns that column `x` covers, and the screen rows that row `y` covers: covered()
+    // from the positions' own screen pixels.
+    Span columns_covered(int x) const { return covered_by(column_of, x, display::screen_width); }
+    Span rows_covered(int y) const { return covered_by(row_of, y, display::screen_height); }
 
     // Where the screen's rectangle `screen` stands in the enlarged picture.
     Area enlarged(const Area& screen) const {
@@ -86,6 +102,14 @@ struct PixelMap {
             for (int x = 0; x < a.width; ++x) out[x] = convert(in[columns[x] - screen.left]);
         }
     }
+
+private:
+    static Span covered_by(const std::vector<int>& source_of, int i, int source) {
+        const auto at = static_cast<std::size_t>(i);
+        const int first = source_of[at];
+        const int next = at + 1 < source_of.size() ? source_of[at + 1] : source;
+        return {first, std::max(first + 1, next)};
+    }
 };
 
 // Made smaller, as every output does that shows the screen in fewer pixels (the braille and half
@@ -98,16 +122,6 @@ inline Brightness brightness_of(const display::Palette8& palette) {
     Brightness b{};
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
     return b;
-}
-
-// The screen pixels (columns or rows) that position `i` of `size` covers, of `source`: from
-// source_pixel(i) up to the next position's, and at least the one nearest neighbour shows.
-struct Span {
-    int first, end;
-};
-inline Span covered(int i, int size, int source) {
-    const int first = source_pixel(i, size, source);
-    return {first, std::max(first + 1, source_pixel(i + 1, size, source))};
 }
 
 // The brightest index of `row` over `columns`, the first of those as bright.

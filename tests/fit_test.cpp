@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 
 #include "outputs/fit.hpp"
 
@@ -60,6 +61,30 @@ TEST(PixelMap, EnlargeDrawsEachPositionFromItsScreenPixel) {
                     << c.width << "x" << c.height << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// Read the other way, the map says which screen pixels each position covers: what covered() says,
+// at sizes below, at and above the screen's.
+TEST(PixelMap, EachPositionCoversWhatCoveredSays) {
+    const struct {
+        int width, height;
+    } cases[] = {{200, 150}, {1, 1}, {319, 199}, {320, 200}, {400, 300}, {640, 480}, {3, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const outputs::PixelMap map(c.width, c.height);
+        for (int x = 0; x < c.width; ++x) {
+            const outputs::Span want = outputs::covered(x, c.width, display::screen_width), got = map.columns_covered(x);
+            ASSERT_EQ(got.first, want.first) << "column " << x;
+            ASSERT_EQ(got.end, want.end) << "column " << x;
+        }
+        for (int y = 0; y < c.height; ++y) {
+            const outputs::Span want = outputs::covered(y, c.height, display::screen_height), got = map.rows_covered(y);
+            ASSERT_EQ(got.first, want.first) << "row " << y;
+            ASSERT_EQ(got.end, want.end) << "row " << y;
+        }
+        EXPECT_EQ(map.columns_covered(c.width - 1).end, display::screen_width);
+        EXPECT_EQ(map.rows_covered(c.height - 1).end, display::screen_height);
     }
 }
 

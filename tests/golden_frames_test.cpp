@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "golden/golden.hpp"
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 
 namespace {
 

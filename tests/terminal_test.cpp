@@ -13,7 +13,7 @@
 
 #include "advert/advert.hpp"
 #include "cell_reader.hpp"
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 #include "outputs/terminal/answer_scanner.hpp"
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"

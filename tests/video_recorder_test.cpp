@@ -4,6 +4,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 }
 
 #include <sys/stat.h>
@@ -103,7 +104,7 @@ DecodedVideo decode_video(const std::filesystem::path& path) {
 }
 
 // The advert frame at the recording's size: each pixel the colour of the screen pixel under it.
-std::vector<display::Rgb8> enlarged(const display::StillPicture& frame, const outputs::Enlargement& e) {
+std::vector<display::Rgb8> enlarged(const display::StillPicture& frame, const outputs::PixelMap& e) {
     std::vector<display::Rgb8> out;
     for (const int row : e.row_of)
         for (const int column : e.column_of) out.push_back(frame.palette[frame.index(column, row)]);
@@ -126,6 +127,50 @@ int distance(display::Rgb8 a, display::Rgb8 b) {
 }
 
 }  // namespace
+
+// Each video format's row names a container, an encoder and settings this FFmpeg has, the encoder
+// one of the row's codec, and every setting one the encoder or the container takes; a format the
+// video recorder does not write has no coding.
+TEST(VideoCoding, EveryVideoRowNamesWhatFfmpegHas) {
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        SCOPED_TRACE(std::string(d.name));
+        if (d.writer != outputs::FileWriter::VideoRecorder) {
+            EXPECT_EQ(d.video, nullptr);
+            continue;
+        }
+        ASSERT_NE(d.video, nullptr);
+        const outputs::VideoCoding& c = *d.video;
+        const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
+        ASSERT_NE(encoder, nullptr) << c.encoder;
+        const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(c.codec);
+        ASSERT_NE(codec, nullptr) << c.codec;
+        EXPECT_EQ(encoder->id, codec->id);
+        AVCodecContext* context = avcodec_alloc_context3(encoder);
+        AVFormatContext* muxer = nullptr;
+        ASSERT_GE(avformat_alloc_output_context2(&muxer, nullptr, c.container, nullptr), 0) << c.container;
+        EXPECT_EQ(std::string(muxer->oformat->name).find(c.container), 0u) << muxer->oformat->name;
+        const auto takes = [](void* object, const char* key) {
+            return av_opt_find(object, key, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
+        };
+        const struct {
+            const char* what;
+            const outputs::CodingOptions& options;
+            void* object;
+        } lists[] = {{"good", c.good, context}, {"live", c.live, context},
+                     {"seekable", c.seekable, muxer}, {"streamed", c.streamed, muxer}};
+        for (const auto& list : lists) {
+            for (const outputs::CodingOption& o : list.options) {
+                if (!o.key) break;
+                EXPECT_TRUE(takes(list.object, o.key)) << list.what << ": " << o.key;
+                EXPECT_NE(o.value, nullptr) << list.what << ": " << o.key;
+            }
+        }
+        EXPECT_NE(c.good[0].key, nullptr) << "an encoder without settings";
+        if (c.timescale) EXPECT_TRUE(takes(muxer, c.timescale)) << c.timescale;
+        avformat_free_context(muxer);
+        avcodec_free_context(&context);
+    }
+}
 
 // Ten seconds at 70 frames a second, at the default 960x720: MP4, WebM, and WebM as recorded beside
 // the advert shown live (VP9's real-time mode). The floors are what these encoders give today with
@@ -176,7 +221,7 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
         EXPECT_NEAR(video.duration_s, 10.0, 0.0005);
         ASSERT_EQ(video.frames.size(), 700u);
 
-        const outputs::Enlargement e(size);
+        const outputs::PixelMap e(size.width, size.height);
         double lowest = 99;
         for (std::size_t k = 0; k < video.frames.size(); ++k) {
             lowest = std::min(lowest, psnr(video.frames[k], enlarged(keeper.frames[k], e)));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "golden.hpp"
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

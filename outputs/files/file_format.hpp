@@ -15,19 +15,69 @@ enum class FileFormat { Png, Gif, Mp4, Webm };
 // The output that writes a format.
 enum class FileWriter { Screenshot, GifRecorder, VideoRecorder };
 
+// How a video format is coded, in FFmpeg's own names: what the program hands the video module
+// (video_recorder.hpp), so plain data, the same on both sides. Each list of options is in the
+// order FFmpeg is given them and ends at the first without a key.
+struct CodingOption {
+    const char* key;
+    const char* value;
+};
+inline constexpr int most_coding_options = 6;
+using CodingOptions = CodingOption[most_coding_options];
+struct VideoCoding {
+    const char* container;       // the muxer: "mp4"
+    const char* encoder;         // the encoder: "libx264"
+    const char* codec;           // the codec, whose other encoder serves when that one is missing: "h264"
+    CodingOptions good;          // the encoder's settings for a recording made on its own
+    CodingOptions live;          // and for one made beside the advert shown live at its pace
+    const char* timescale;       // the container's option that counts time in the frame rate's own
+                                 // ticks (given the rate's numerator), or null
+    CodingOptions seekable;      // the container's settings into a file it can go back in
+    CodingOptions streamed;      // and into a pipe, which it cannot
+};
+
+// The encoders and their settings, chosen by measuring ten seconds of the advert at 960x720
+// (size, SSIM against the exact enlargement, time: see the README): near-transparent quality for
+// the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size of its
+// real-time mode at the same or better SSIM, but takes longer than the advert runs; so only a
+// recording made beside the advert shown live at its pace uses the real-time mode (speed 6),
+// which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
+//
+// An MP4 counts time in the frame rate's ticks (70 a second), not a multiple of it. Its index goes
+// first, so that a player can start before it has the whole file. Into a pipe an MP4 cannot go
+// back to put it there: it is written in fragments instead, each with its own.
+inline constexpr VideoCoding h264_in_mp4{"mp4",
+                                         "libx264",
+                                         "h264",
+                                         {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
+                                         {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
+                                         "video_track_timescale",
+                                         {{"movflags", "+faststart"}},
+                                         {{"movflags", "frag_keyframe+empty_moov+default_base_moof"}}};
+inline constexpr VideoCoding vp9_in_webm{
+    "webm",
+    "libvpx-vp9",
+    "vp9",
+    {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}},
+    {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}},
+    nullptr,
+    {},
+    {}};
+
 struct FileFormatDescription {
     FileFormat format;
     std::string_view name;  // "gif": the extension is ".gif"
     FileWriter writer;
     int default_scale;      // a recording is 320 N by 240 N; 0 for a still: the screen's 320x200
     std::string_view what;  // for the help
+    const VideoCoding* video = nullptr;  // how the video recorder codes it
 };
 
 inline constexpr FileFormatDescription file_formats[] = {
     {FileFormat::Png, "png", FileWriter::Screenshot, 0, "an 8-bit indexed PNG"},
     {FileFormat::Gif, "gif", FileWriter::GifRecorder, 2, "a looping GIF"},
-    {FileFormat::Mp4, "mp4", FileWriter::VideoRecorder, 3, "an MP4 (H.264) video"},
-    {FileFormat::Webm, "webm", FileWriter::VideoRecorder, 3, "a WebM (VP9) video"},
+    {FileFormat::Mp4, "mp4", FileWriter::VideoRecorder, 3, "an MP4 (H.264) video", &h264_in_mp4},
+    {FileFormat::Webm, "webm", FileWriter::VideoRecorder, 3, "a WebM (VP9) video", &vp9_in_webm},
 };
 
 constexpr const FileFormatDescription& describe(FileFormat format) {

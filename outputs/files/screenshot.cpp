@@ -1,6 +1,6 @@
 #include "outputs/files/screenshot.hpp"
 
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 
 namespace outputs {
 namespace {

@@ -12,7 +12,8 @@
 namespace outputs {
 namespace {
 
-using Factory = FileOutput* (*)(const char* path, int webm, double frames_per_second, int width, int height, int live);
+using Factory = FileOutput* (*)(const char* path, const VideoCoding* coding, double frames_per_second, int width,
+                                int height, int live);
 
 // Stands in for a recorder that could not be made: says why before the animation starts.
 class Unavailable final : public FileOutput {
@@ -56,7 +57,7 @@ Factory load_factory(std::string& why) {
                 reason = "cannot load the video recorder: " + std::string(::dlerror());
                 return;
             }
-            factory = reinterpret_cast<Factory>(::dlsym(module, "starlit_video_recorder_1"));
+            factory = reinterpret_cast<Factory>(::dlsym(module, "starlit_video_recorder_2"));
             if (!factory) reason = "cannot load the video recorder: " + candidate + " is not this program's video module";
             return;
         }
@@ -68,12 +69,12 @@ Factory load_factory(std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
-                                              RecordSize size, bool live) {
+std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const VideoCoding& coding,
+                                                double frames_per_second, RecordSize size, bool live) {
     std::string why;
     const Factory factory = load_factory(why);
     if (!factory) return std::make_unique<Unavailable>(why);
-    FileOutput* recorder = factory(path.c_str(), format == VideoFormat::Webm, frames_per_second, size.width, size.height, live);
+    FileOutput* recorder = factory(path.c_str(), &coding, frames_per_second, size.width, size.height, live);
     if (!recorder) return std::make_unique<Unavailable>("cannot write " + path + ": out of memory");
     return std::unique_ptr<FileOutput>(recorder);
 }

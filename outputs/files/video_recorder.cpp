@@ -33,30 +33,12 @@ std::string av_error(int code) {
     return text;
 }
 
-// The encoders and their settings, chosen by measuring ten seconds of the advert at 960x720
-// (size, SSIM against the exact enlargement, time: see the README): near-transparent quality
-// for the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size
-// of its real-time mode at the same or better SSIM, but takes longer than the advert runs; so
-// only a recording made beside the advert shown live at its pace uses the real-time mode (speed
-// 6), which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
-struct Codec {
-    const char* encoder;
-    AVCodecID fallback;
-    const char* muxer;
-    std::vector<std::pair<const char*, const char*>> options;
-};
-const Codec& codec_of(VideoFormat format, bool live) {
-    static const Codec mp4{"libx264", AV_CODEC_ID_H264, "mp4", {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}}};
-    static const Codec webm{"libvpx-vp9",
-                            AV_CODEC_ID_VP9,
-                            "webm",
-                            {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}}};
-    static const Codec webm_live{"libvpx-vp9",
-                                 AV_CODEC_ID_VP9,
-                                 "webm",
-                                 {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}}};
-    if (format == VideoFormat::Mp4) return mp4;
-    return live ? webm_live : webm;
+// The options of a list, in order, into FFmpeg's dictionary.
+void set_options(AVDictionary** dictionary, const CodingOptions& options) {
+    for (const CodingOption& o : options) {
+        if (!o.key) break;
+        av_dict_set(dictionary, o.key, o.value, 0);
+    }
 }
 
 // The file the muxer writes through (into a FIFO as its reader takes the bytes, see AtomicFile).
@@ -162,19 +144,15 @@ std::uint8_t chroma_of(std::int32_t sum_of_four) {
 
 }  // namespace
 
-struct VideoRecorder::Impl {
-    std::string path;
-    AtomicFile file;
-    Enlargement enlargement;
+struct VideoRecorder::Impl final : RecordingFile {
     AVRational rate;
-    std::string error;  // read and written by the advert's thread only
 
     AVFormatContext* muxer = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;
     std::int64_t count = 0;
-    bool closed = false, finished = false;
+    bool closed = false;
 
     // The frame in YUV: the palette's colours, each pixel's pair of columns for the chroma.
     display::Palette8 palette{};
@@ -194,8 +172,8 @@ struct VideoRecorder::Impl {
     std::string encoder_failure;  // set by the encoding thread, taken by the advert's thread
     std::thread encoding;
 
-    Impl(std::string p, double frames_per_second, RecordSize size)
-        : path(std::move(p)), file(path), enlargement(size), rate(av_d2q(frames_per_second, 1 << 20)) {}
+    Impl(std::string p, double frames_per_second, RecordSize frame_size)
+        : RecordingFile(std::move(p), frame_size), rate(av_d2q(frames_per_second, 1 << 20)) {}
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
@@ -206,20 +184,18 @@ struct VideoRecorder::Impl {
         return false;
     }
 
-    bool start(VideoFormat format, bool live) {
-        if (!file.ok()) {
-            error = file.error();
-            return false;
-        }
+    bool start(const VideoCoding& coding, bool live) {
+        if (!opened()) return false;
         av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
-        const Codec& c = codec_of(format, live);
-        const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
-        if (!codec) codec = avcodec_find_encoder(c.fallback);
-        if (!codec) return fail(std::string("this FFmpeg has no ") + avcodec_get_name(c.fallback) + " encoder", 0);
-        int code = avformat_alloc_output_context2(&muxer, nullptr, c.muxer, nullptr);
+        const AVCodec* codec = avcodec_find_encoder_by_name(coding.encoder);
+        if (!codec) {
+            const AVCodecDescriptor* other = avcodec_descriptor_get_by_name(coding.codec);
+            if (other) codec = avcodec_find_encoder(other->id);
+        }
+        if (!codec) return fail(std::string("this FFmpeg has no ") + coding.codec + " encoder", 0);
+        int code = avformat_alloc_output_context2(&muxer, nullptr, coding.container, nullptr);
         if (code < 0) return fail("no muxer", code);
 
-        const RecordSize size = enlargement.size;
         encoder = avcodec_alloc_context3(codec);
         if (!encoder) return fail("no memory for the encoder", AVERROR(ENOMEM));
         encoder->width = size.width;
@@ -237,7 +213,7 @@ struct VideoRecorder::Impl {
         encoder->color_trc = AVCOL_TRC_BT709;
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        for (const auto& [key, value] : c.options) av_dict_set(&options, key, value, 0);
+        set_options(&options, live ? coding.live : coding.good);
         code = avcodec_open2(encoder, codec, &options);
         av_dict_free(&options);
         if (code < 0) return fail("cannot open the encoder", code);
@@ -263,14 +239,8 @@ struct VideoRecorder::Impl {
         muxer->io_open = open_read_back;
         muxer->io_close2 = close_read_back;
         AVDictionary* mux_options = nullptr;
-        if (format == VideoFormat::Mp4) {
-            // An MP4 counts time in the frame rate's own ticks (70 a second), not a multiple of it.
-            av_dict_set_int(&mux_options, "video_track_timescale", rate.num, 0);
-            // Its index goes first, so that a player can start before it has the whole file. Into a
-            // pipe an MP4 cannot go back to put it there: it is written in fragments instead, each
-            // with its own.
-            av_dict_set(&mux_options, "movflags", seekable ? "+faststart" : "frag_keyframe+empty_moov+default_base_moof", 0);
-        }
+        if (coding.timescale) av_dict_set_int(&mux_options, coding.timescale, rate.num, 0);
+        set_options(&mux_options, seekable ? coding.seekable : coding.streamed);
         code = avformat_write_header(muxer, &mux_options);
         av_dict_free(&mux_options);
         if (code < 0) return fail("cannot start the file", code);
@@ -292,8 +262,8 @@ struct VideoRecorder::Impl {
         packet = av_packet_alloc();
         if (!packet) return fail("no memory for a packet", AVERROR(ENOMEM));
         for (int x = 0; x < size.width; x += 2) {
-            chroma_left.push_back(enlargement.column_of[static_cast<std::size_t>(x)]);
-            chroma_right.push_back(enlargement.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
+            chroma_left.push_back(map.column_of[static_cast<std::size_t>(x)]);
+            chroma_right.push_back(map.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
         }
         try {
             encoding = std::thread([this] { encode_queue(); });
@@ -311,25 +281,18 @@ struct VideoRecorder::Impl {
             yuv = yuv_of(palette);
             palette_known = true;
         }
-        const Enlargement& e = enlargement;
-        const int width = e.size.width, height = e.size.height;
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-            const int row = e.row_of[static_cast<std::size_t>(y)];
-            if (y > 0 && row == e.row_of[static_cast<std::size_t>(y - 1)]) {
-                std::memcpy(out, out - frame->linesize[0], static_cast<std::size_t>(width));
-                continue;
-            }
-            const std::uint8_t* in = picture.row(row);
-            for (int x = 0; x < width; ++x) out[x] = yuv.y[in[e.column_of[static_cast<std::size_t>(x)]]];
-        }
+        map.enlarge(
+            {0, 0, display::screen_width, display::screen_height}, [&](int row) { return picture.row(row); },
+            [&](int y) { return frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]; },
+            [&](std::uint8_t index) { return yuv.y[index]; });
+        const int height = size.height;
         const int chroma_width = static_cast<int>(chroma_left.size());
         int last_top = -1, last_bottom = -1;
         for (int cy = 0; cy < (height + 1) / 2; ++cy) {
             std::uint8_t* cb = frame->data[1] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[1];
             std::uint8_t* cr = frame->data[2] + static_cast<std::ptrdiff_t>(cy) * frame->linesize[2];
-            const int top = e.row_of[static_cast<std::size_t>(2 * cy)];
-            const int bottom = e.row_of[static_cast<std::size_t>(std::min(2 * cy + 1, height - 1))];
+            const int top = map.row_of[static_cast<std::size_t>(2 * cy)];
+            const int bottom = map.row_of[static_cast<std::size_t>(std::min(2 * cy + 1, height - 1))];
             if (top == last_top && bottom == last_bottom) {
                 std::memcpy(cb, cb - frame->linesize[1], static_cast<std::size_t>(chroma_width));
                 std::memcpy(cr, cr - frame->linesize[2], static_cast<std::size_t>(chroma_width));
@@ -438,7 +401,13 @@ struct VideoRecorder::Impl {
         take_failure();
     }
 
-    ~Impl() {
+    void drain() override {
+        closed = true;
+        stop_encoding();
+    }
+    std::int64_t frames_written() const override { return count; }
+
+    ~Impl() override {
         stop_encoding();
         for (AVFrame*& frame : free_frames) av_frame_free(&frame);
         av_packet_free(&packet);
@@ -453,57 +422,38 @@ struct VideoRecorder::Impl {
     }
 };
 
-VideoRecorder::VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live)
-    : impl_(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
-    impl_->start(format, live);
+VideoRecorder::VideoRecorder(std::string path, const VideoCoding& coding, double frames_per_second, RecordSize size,
+                             bool live)
+    : Recorder(std::make_unique<Impl>(std::move(path), recording_rate(frames_per_second), size)) {
+    impl().start(coding, live);
 }
 
-VideoRecorder::~VideoRecorder() = default;
+VideoRecorder::Impl& VideoRecorder::impl() { return static_cast<Impl&>(*state_); }
 
-const std::string& VideoRecorder::error() const { return impl_->error; }
-
-long long VideoRecorder::bytes_so_far() const { return impl_->file.written(); }
-
-bool VideoRecorder::name_refused() const { return !impl_->file.ok(); }
-
-std::string VideoRecorder::open() { return {}; }
+bool VideoRecorder::name_refused() const { return !state_->file.ok(); }
 
 Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
-    auto& im = *impl_;
+    auto& im = impl();
     im.take_failure();
     if (im.error.empty() && !im.closed) im.add(picture);
     return Event::None;
 }
 
 void VideoRecorder::close(const Picture&) {
-    auto& im = *impl_;
+    auto& im = impl();
     if (!im.error.empty() || im.closed || im.count == 0) return;
     im.closed = true;
     im.stop_encoding();
 }
 
-std::string VideoRecorder::finish() {
-    auto& im = *impl_;
-    if (im.finished) return im.error;
-    im.finished = true;
-    im.closed = true;
-    im.stop_encoding();
-    if (!im.error.empty()) return im.error;
-    if (im.count == 0) return im.error = "nothing to record in " + im.path + ": the graphics screen was never shown";
-    return im.error = im.file.commit();
-}
-
-std::int64_t VideoRecorder::frames() const { return impl_->count; }
-
 }  // namespace outputs
 
 // The module's one entry point, looked up by the program when it loads the module (the number
 // changes with the arguments). Null when the recorder cannot even be made (no memory).
-extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_1(
-    const char* path, int webm, double frames_per_second, int width, int height, int live) {
+extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_2(
+    const char* path, const outputs::VideoCoding* coding, double frames_per_second, int width, int height, int live) {
     try {
-        return new outputs::VideoRecorder(path, webm ? outputs::VideoFormat::Webm : outputs::VideoFormat::Mp4,
-                                          frames_per_second, {width, height}, live != 0);
+        return new outputs::VideoRecorder(path, *coding, frames_per_second, {width, height}, live != 0);
     } catch (...) {
         return nullptr;
     }

@@ -13,35 +13,29 @@
 
 namespace outputs {
 
-enum class VideoFormat { Mp4, Webm };
-
-class VideoRecorder final : public FileOutput {
+class VideoRecorder final : public Recorder {
 public:
-    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder. `live`:
-    // the advert is shown at its pace beside the recording, so the encoder must keep up with it.
-    VideoRecorder(std::string path, VideoFormat format, double frames_per_second, RecordSize size, bool live = false);
-    ~VideoRecorder() override;
+    // Opens a temporary file beside `path` (or a FIFO or device in place) and the encoder, coded as
+    // `coding` says (a row of file_formats). `live`: the advert is shown at its pace beside the
+    // recording, so the encoder must keep up with it.
+    VideoRecorder(std::string path, const VideoCoding& coding, double frames_per_second, RecordSize size,
+                  bool live = false);
 
-    const std::string& error() const override;
+    // Only a name that cannot be written, not an encoder that cannot start, is the caller's fault.
     bool name_refused() const override;
 
-    std::string open() override;
+    // Each frame is converted at once and encoded on a thread of its own; the last at close.
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
-    std::string finish() override;
-    long long bytes_so_far() const override;
-
-    // The frames encoded so far, for benchmarks and tests.
-    std::int64_t frames() const;
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    Impl& impl();
 };
 
 // A video recorder from the module, found beside the program; when the module cannot be loaded,
 // a recorder whose error() says so.
-std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, VideoFormat format, double frames_per_second,
-                                              RecordSize size, bool live);
+std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const VideoCoding& coding,
+                                                double frames_per_second, RecordSize size, bool live);
 
 }  // namespace outputs

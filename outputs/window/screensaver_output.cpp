@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "outputs/fit.hpp"
+#include "outputs/window/x11_errors.hpp"
 #include "outputs/window/x11_watch.hpp"
 
 namespace outputs {
@@ -22,11 +23,11 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 
-// One row of the 4:3 area, made smaller by the rule of outputs/fit.hpp: the screen rows it covers
-// merged first (each column's brightest), then each position the brightest of its columns; of
-// pixels as bright, the one in the first column wins.
-void area_row(const Picture& picture, const Brightness& bright, const Area& area, int y, std::uint8_t* out) {
-    const Span rows = covered(y, area.height, screen_height);
+// One row of the 4:3 area, `map` at its size, made smaller by the rule of outputs/fit.hpp: the
+// screen rows it covers merged first (each column's brightest), then each position the brightest
+// of its columns; of pixels as bright, the one in the first column wins.
+void area_row(const Picture& picture, const Brightness& bright, const PixelMap& map, int y, std::uint8_t* out) {
+    const Span rows = map.rows_covered(y);
     std::array<std::uint8_t, screen_width> merged{};
     std::memcpy(merged.data(), picture.row(rows.first), screen_width);
     for (int r = rows.first + 1; r < rows.end; ++r) {
@@ -34,21 +35,12 @@ void area_row(const Picture& picture, const Brightness& bright, const Area& area
         for (int x = 0; x < screen_width; ++x)
             if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
     }
-    for (int x = 0; x < area.width; ++x) out[x] = brightest(bright, merged.data(), covered(x, area.width, screen_width));
+    for (int x = 0; x < map.width; ++x) out[x] = brightest(bright, merged.data(), map.columns_covered(x));
 }
 
-// Xlib reports errors through a handler of its own; one about the window (gone, or never there)
-// is noted here rather than ending the program, and so is the connection breaking.
-bool window_failed = false;
-bool connection_failed = false;
-int on_error(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
-        window_failed = true;
-    }
-    return 0;
-}
-int on_io_error(Display*) { return 0; }
-void on_io_error_exit(Display*, void*) { connection_failed = true; }
+// The window is gone, or never was, or the connection to the server ended (see x11_errors.hpp).
+bool window_failed() { return x11::losses().window; }
+bool connection_failed() { return x11::losses().connection; }
 
 // Where a channel's 8 bits go in a pixel of a TrueColor visual: the mask's highest bits.
 std::uint32_t place(std::uint8_t value, unsigned long mask) {
@@ -66,9 +58,10 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height, 0);
     const Area area = fit_4_3(width, height);
     const auto bright = brightness_of(picture.palette());
+    const PixelMap map(area.width, area.height);
     for (int y = 0; y < area.height && area.top + y < height; ++y) {
         std::vector<std::uint8_t> row(area.width);
-        area_row(picture, bright, area, y, row.data());
+        area_row(picture, bright, map, y, row.data());
         std::copy_n(row.begin(), std::min(area.width, width - area.left),
                     out.begin() + static_cast<std::ptrdiff_t>(area.top + y) * width + area.left);
     }
@@ -86,8 +79,7 @@ struct ScreensaverOutput::Impl {
     std::optional<display::StillPicture> shown;   // what the window shows now
     bool redraw = true;                           // after a resize or an exposure
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
-    XErrorHandler previous_error = nullptr;
-    XIOErrorHandler previous_io_error = nullptr;
+    PixelMap map{1, 1};                           // the screen's pixels at the area's size
 
     void free_image() {
         if (image) XDestroyImage(image);  // frees its pixels too
@@ -131,6 +123,7 @@ struct ScreensaverOutput::Impl {
     void draw(const Picture& frame) {
         if (!image) return;
         const Area area = fit_4_3(width, height);
+        if (map.width != area.width || map.height != area.height) map = PixelMap(area.width, area.height);
         const bool everything = redraw || !shown || shown->palette != frame.palette();
         std::array<std::uint32_t, 256> pixel{};
         for (int i = 0; i < 256; ++i) {
@@ -152,13 +145,13 @@ struct ScreensaverOutput::Impl {
             band_top = -1;
         };
         for (int y = 0; y < area.height && area.top + y < height; ++y) {
-            const Span rows = covered(y, area.height, screen_height);
+            const Span rows = map.rows_covered(y);
             const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
             if (!dirty) {
                 put_band(y);
                 continue;
             }
-            area_row(frame, bright, area, y, row.data());
+            area_row(frame, bright, map, y, row.data());
             const int wy = area.top + y;
             if (image->bits_per_pixel == 32) {
                 auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(wy) * image->bytes_per_line) + area.left;
@@ -197,16 +190,14 @@ std::string ScreensaverOutput::open() {
     auto impl = std::make_unique<Impl>();
     impl->display = XOpenDisplay(nullptr);
     if (!impl->display) return "cannot draw into the screensaver's window: the X server does not answer";
-    window_failed = connection_failed = false;
-    impl->previous_error = XSetErrorHandler(on_error);
-    impl->previous_io_error = XSetIOErrorHandler(on_io_error);
-    XSetIOErrorExitHandler(impl->display, on_io_error_exit, nullptr);
+    // An error about the window (gone, never there, or not one to draw into) is its loss, and
+    // nothing else the server says ends the program.
+    x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch}, false);
     impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
     XWindowAttributes attributes{};
-    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed;
+    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed();
     const auto fail = [&](const std::string& why) {
-        XSetErrorHandler(impl->previous_error);
-        XSetIOErrorHandler(impl->previous_io_error);
+        x11::give_back_errors();
         XCloseDisplay(impl->display);
         return why;
     };
@@ -232,19 +223,18 @@ Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
     if (!impl_) return Event::None;
     bool closed = false;
     impl_->take_events(closed);
-    if (closed || window_failed || connection_failed) return Event::Closed;
+    if (closed || window_failed()) return Event::Closed;
     impl_->draw(picture);
-    return window_failed || connection_failed ? Event::Closed : Event::None;
+    return window_failed() ? Event::Closed : Event::None;
 }
 
 void ScreensaverOutput::close(const Picture&) {
     if (!impl_) return;
     // The window stays as the advert left it: it is the saver's.
-    if (!connection_failed) XSync(impl_->display, False);
+    if (!connection_failed()) XSync(impl_->display, False);
     impl_->free_image();
     if (impl_->gc) XFreeGC(impl_->display, impl_->gc);
-    XSetErrorHandler(impl_->previous_error);
-    XSetIOErrorHandler(impl_->previous_io_error);
+    x11::give_back_errors();
     XCloseDisplay(impl_->display);
     impl_.reset();
 }

@@ -299,7 +299,7 @@ std::string WindowOutput::open() {
                                      320 * scale, 240 * scale, flags);
     x11::watch(impl_->window);
     // The window manager's frame counts too; it is known once the window is shown.
-    x11::Frame frame;
+    x11::FrameExtents frame;
     if (impl_->window && !options_.fullscreen && x11::window_manager_frame(impl_->window, frame)) {
         const int framed = fitting_scale(
             scale, {usable.x, usable.y, usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom});

@@ -16,34 +16,17 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "outputs/window/x11_errors.hpp"
+
 namespace outputs::x11 {
 namespace {
 
 struct Watch {
     Display* display = nullptr;
     Window window = 0;
-    bool window_lost = false;
-    bool connection_lost = false;
-    XErrorHandler previous_error = nullptr;
-    XIOErrorHandler previous_io_error = nullptr;
+    bool destroyed = false;  // another client destroyed the window
 };
 Watch watched;
-
-// An error about the window, once it is destroyed, is that loss; any other goes where it went.
-int on_error(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        watched.window_lost = true;
-        return 0;
-    }
-    return watched.previous_error ? watched.previous_error(display, error) : 0;
-}
-
-// Xlib calls this, then the exit handler, when the connection breaks: no message, and no exit.
-int on_io_error(Display*) { return 0; }
-void on_io_error_exit(Display*, void*) {
-    watched.connection_lost = true;
-    watched.window_lost = true;
-}
 
 bool x11_window(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
@@ -115,9 +98,9 @@ void watch(SDL_Window* window) {
     watched = Watch{};
     watched.display = info.info.x11.display;
     watched.window = info.info.x11.window;
-    watched.previous_error = XSetErrorHandler(on_error);
-    watched.previous_io_error = XSetIOErrorHandler(on_io_error);
-    XSetIOErrorExitHandler(watched.display, on_io_error_exit, nullptr);
+    // An error about the window, once it is destroyed, is that loss; any other goes where it went
+    // (SDL's handler, or Xlib's).
+    take_errors(watched.display, {BadWindow, BadDrawable}, true);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -133,25 +116,24 @@ void never_wait_for_unmap(SDL_Window* window) {
     XPutBackEvent(info.info.x11.display, &unmapped);
 }
 
-bool window_lost() { return watched.window_lost; }
-bool connection_lost() { return watched.connection_lost; }
+bool window_lost() { return watched.destroyed || losses().window; }
+bool connection_lost() { return losses().connection; }
 
 bool destroys_window(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !watched.display || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type == DestroyNotify && x.xdestroywindow.window == watched.window) watched.window_lost = true;
-    return watched.window_lost;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == watched.window) watched.destroyed = true;
+    return window_lost();
 }
 
 void unwatch() {
     if (!watched.display) return;
-    if (!watched.connection_lost) XSync(watched.display, False);
-    XSetErrorHandler(watched.previous_error);
-    XSetIOErrorHandler(watched.previous_io_error);
+    if (!connection_lost()) XSync(watched.display, False);
+    give_back_errors();
     watched.display = nullptr;
 }
 
-bool window_manager_frame(SDL_Window* window, Frame& frame) {
+bool window_manager_frame(SDL_Window* window, FrameExtents& frame) {
     SDL_SysWMinfo info;
     if (!x11_window(window, info) || !window_manager_runs(info.info.x11.display)) return false;
     Display* display = info.info.x11.display;

@@ -34,10 +34,10 @@ void unwatch();
 
 // The frame a window manager puts around the window (_NET_FRAME_EXTENTS), waiting up to a
 // quarter of a second for it to say; false when no window manager runs or none says.
-struct Frame {
+struct FrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;
 };
-bool window_manager_frame(SDL_Window* window, Frame& frame);
+bool window_manager_frame(SDL_Window* window, FrameExtents& frame);
 
 // Without a window manager nobody resizes the window for full screen or back: the window is
 // moved and sized to cover its display when it is full screen, else to `width` by `height`

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "golden.hpp"
-#include "outputs/files/png.hpp"
+#include "outputs/files/png_file.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

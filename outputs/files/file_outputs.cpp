@@ -1,4 +1,5 @@
-#include "outputs/files/recorder.hpp"
+// The one factory of every file output: the writer its format's row names.
+#include "outputs/files/file_output.hpp"
 
 #include "outputs/files/gif_recorder.hpp"
 #include "outputs/files/screenshot.hpp"
@@ -15,8 +16,8 @@ std::unique_ptr<FileOutput> open_file_output(const FileRequest& r) {
     case FileWriter::VideoRecorder:
         break;
     }
-    return load_video_recorder(r.path, r.format == FileFormat::Mp4 ? VideoFormat::Mp4 : VideoFormat::Webm,
-                               recording_rate(r.frames_per_second), r.size, r.shown_live && r.frames_per_second > 0);
+    return load_video_recorder(r.path, *describe(r.format).video, recording_rate(r.frames_per_second), r.size,
+                               r.shown_live && r.frames_per_second > 0);
 }
 
 }  // namespace outputs
