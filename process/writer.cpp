@@ -18,12 +18,12 @@ namespace process {
 namespace {
 
 // How often a write that an end request may give up looks at the request while it waits.
-constexpr long look_ms = 50;
+constexpr long long look_us = 50000;
 
-long now_ms() {
+long long now_us() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -35,9 +35,10 @@ Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePo
         return w;
     }
     const int saved_errno = errno;
-    const long start = now_ms();
-    long last_taken = start;
+    const long long start = now_us();
+    long long last_taken = start;
     int wait_ms = 0;  // the first look does not wait
+    bool end_seen = false;
     while (w.bytes < size) {
         pollfd out{fd, POLLOUT, 0};
         const int ready = ::poll(&out, 1, wait_ms);
@@ -51,7 +52,7 @@ Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePo
             const ssize_t n = ::write(fd, bytes + w.bytes, policy.slice ? std::min(policy.slice, left) : left);
             if (n > 0) {
                 w.bytes += static_cast<std::size_t>(n);
-                last_taken = now_ms();
+                last_taken = now_us();
                 wait_ms = 0;
                 continue;
             }
@@ -62,16 +63,21 @@ Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePo
             no_room_after_all = n == 0 || errno == EAGAIN;
         }
         // Nothing taken: how much longer the policy lets it wait.
-        const long now = now_ms();
+        const long long now = now_us();
         const bool ending = policy.end_gives_up && end_requested();
-        if (policy.end_gives_up && !ending) last_taken = now;
-        long left = LONG_MAX;
-        if (policy.within_ms >= 0) left = std::min(left, start + policy.within_ms - now);
-        if (policy.idle_ms >= 0 && (ending || !policy.end_gives_up)) left = std::min(left, last_taken + policy.idle_ms - now);
+        // Nothing taken counts from the moment the end request is seen, not from before it.
+        if (policy.end_gives_up && !end_seen) {
+            last_taken = now;
+            end_seen = ending;
+        }
+        long long left = LLONG_MAX;  // microseconds
+        if (policy.within_ms >= 0) left = std::min(left, start + policy.within_ms * 1000LL - now);
+        if (policy.idle_ms >= 0 && (ending || !policy.end_gives_up)) left = std::min(left, last_taken + policy.idle_ms * 1000LL - now);
         if (ending && policy.idle_ms < 0) left = 0;
         if (left <= 0) break;
-        if (policy.end_gives_up && !ending) left = std::min(left, look_ms);
-        wait_ms = left == LONG_MAX ? -1 : static_cast<int>(std::min<long>(left, INT_MAX));
+        if (policy.end_gives_up && !ending) left = std::min(left, look_us);
+        // Rounded up: a bound is never given up before it has passed.
+        wait_ms = left == LLONG_MAX ? -1 : static_cast<int>(std::min<long long>((left + 999) / 1000, INT_MAX));
         if (no_room_after_all) {
             // Room said, none found: a moment before the next look, so as not to spin on it.
             const timespec moment{0, 1000000};

@@ -72,8 +72,8 @@ private:
 // Writes once through a WriteThrough of its own.
 Written write_to_reader(int fd, const char* bytes, std::size_t size, const WritePolicy& policy);
 
-// A message on standard error (the failure report, the last words): a second for the reader to
-// take it, less when the program has been asked to end.
+// A message on standard error (the failure report, the last words): a second at most for the
+// reader to take it; once the program has been asked to end, only what it takes at once.
 inline constexpr WritePolicy for_a_message{.within_ms = 1000, .end_gives_up = true};
 
 }  // namespace process
