@@ -54,7 +54,9 @@ void ProgressOutput::write(const std::string& line) {
     // (the next one says more).
     if (!owed_.empty() && !send(0)) return;
     // Back to the line's start, the line, and the rest of the old one cleared.
-    owed_ = "\r" + line + "\x1b[K";
+    owed_.assign(1, '\r');
+    owed_ += line;
+    owed_ += "\x1b[K";
     send(0);
 }
 
@@ -81,7 +83,10 @@ void ProgressOutput::close(const Picture&) {
 }
 
 void ProgressOutput::finish(long long final_bytes) {
-    owed_ += "\r" + progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, final_bytes}, true) + "\x1b[K\n";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for `"\r" + ...`.
+    owed_ += '\r';
+    owed_ += progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, final_bytes}, true);
+    owed_ += "\x1b[K\n";
     send_at_the_end();
 }
 
