@@ -22,6 +22,7 @@
 #include "outputs/window/screensaver_output.hpp"
 #include "outputs/window/window_output.hpp"
 #include "process/process.hpp"
+#include "process/writer.hpp"
 
 namespace {
 
@@ -67,6 +68,13 @@ int help_width() {
     return 80;
 }
 
+// A file's message on standard error, led by the option that named it; bounded, as every message
+// there: a terminal that does not read keeps no file from being finished nor the program from ending.
+void tell(const char* option, const std::string& why) {
+    const std::string line = std::string("starlit-advert: ") + option + ": " + why + "\n";
+    process::write_to_reader(STDERR_FILENO, line.data(), line.size(), process::for_a_message);
+}
+
 // A file the options name, and the option that named it, which its messages begin with.
 struct NamedFile {
     const char* option;
@@ -94,7 +102,7 @@ std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& ref
         files.push_back({option, outputs::open_file_output(request), request.path,
                          outputs::is_recording(request.format)});
         if (const std::string& why = files.back().output->error(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: %s: %s\n", option, why.c_str());
+            tell(option, why);
             refused = files.back().output->name_refused() ? 2 : 1;
             return std::nullopt;
         }
@@ -132,7 +140,7 @@ int finish_files(std::vector<NamedFile>& files, int status, outputs::ProgressOut
     for (NamedFile& file : files) {
         const long long counted = file.output->bytes_so_far();
         if (const std::string why = file.output->finish(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: %s: %s\n", file.option, why.c_str());
+            tell(file.option, why);
             if (status == 0) status = 1;
         } else if (progress && file.recording) {
             progress->finish(recorded_size(file.path, counted));

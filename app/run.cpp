@@ -1,10 +1,12 @@
 #include "app/run.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
-#include <cstdio>
 
 #include "advert/advert.hpp"
 #include "machine/machine.hpp"
+#include "process/writer.hpp"
 #include "services/failure.hpp"
 
 namespace app {
@@ -35,7 +37,8 @@ int run_advert(const RunReport& report) {
         if (report.close_outputs_first) machine::close_outputs();
         // Why no output could show the graphics screen, before the report of what that stopped.
         if (const std::string& why = machine::why_outputs_did_not_open(); !why.empty()) {
-            std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
+            const std::string line = "starlit-advert: " + why + "\n";
+            process::write_to_reader(STDERR_FILENO, line.data(), line.size(), process::for_a_message);
         }
         std::function<void()> wait;
         if (report.wait_for_key) wait = [&report] {

@@ -1,13 +1,13 @@
 #include "machine/machine.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <type_traits>
 
 #include "machine/pacer.hpp"
 #include "display/display.hpp"
 #include "display/picture.hpp"
+#include "process/end_request.hpp"
 
 namespace machine {
 namespace {
@@ -32,8 +32,6 @@ Machine& machine() {
     static Machine m;
     return m;
 }
-
-volatile std::sig_atomic_t end_request = 0;
 
 // Outputs in the order they are told of things: the one that shows, then the watchers.
 template <typename F>
@@ -70,7 +68,7 @@ void boot(Settings settings) {
     m.end_key_pressed = false;
     m.palette_known = false;
     m.why_not_open.clear();
-    end_request = 0;
+    process::forget_end_request();
     display::current() = display::Display{};
 }
 
@@ -78,9 +76,9 @@ keyboard::KeyBuffer& keyboard_buffer() { return machine().keys; }
 
 long long frames_shown() { return machine().frames; }
 
-void request_end() { end_request = 1; }
+void request_end() { process::request_end(); }
 
-bool end_requested() { return end_request != 0; }
+bool end_requested() { return process::end_requested(); }
 
 bool open_outputs() {
     auto& m = machine();
@@ -139,7 +137,7 @@ void end_frame() {
         if (m.settings.key_after_frame && m.frames == *m.settings.key_after_frame) m.keys.push(" ");
     }
     // A closed window or a signal ends the animation as a key does, once.
-    if (end_request && !m.end_key_pressed) {
+    if (end_requested() && !m.end_key_pressed) {
         m.end_key_pressed = true;
         m.keys.push("\x1b");
     }

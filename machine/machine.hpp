@@ -38,7 +38,9 @@ keyboard::KeyBuffer& keyboard_buffer();
 // The number of frames shown since the machine booted.
 long long frames_shown();
 
-// Safe to call from a signal handler: the next frame's end finds a key, as if one had been pressed.
+// The one end request (process/end_request.hpp), which a signal sets too, and every wait reads (a
+// recording's writer gives up a reader that stopped reading). Safe to call from a signal
+// handler: the next frame's end finds a key, as if one had been pressed.
 void request_end();
 
 // For the services. The display enters the graphics mode: false when an output cannot show it.
@@ -65,7 +67,7 @@ std::optional<float> fixed_clock_reading();
 // request (a signal) ends the wait.
 bool wait_for_key_on_output();
 
-// Whether an end was requested (a signal, a closed window).
+// Whether an end was requested (a signal, a closed window, a terminal that hung up).
 bool end_requested();
 
 // Sleeps for `duration` as the machine sleeps between frames (a web page hands the browser its

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
+
+#include "process/end_request.hpp"
+#include "process/writer.hpp"
 
 namespace process {
 namespace {
@@ -32,8 +34,8 @@ TemporarySlot temporaries[max_temporaries];
 
 pid_t owner = 0;                       // the process whose clean-ups these are
 void (*volatile end_request)() = nullptr;
-volatile sig_atomic_t end_asked = 0;   // an end signal has asked the advert to end
-timespec end_asked_at{};               // when it asked, on the monotonic clock
+volatile sig_atomic_t signal_asked = 0;  // an end signal has asked the advert to end
+timespec signal_asked_at{};              // when it asked, on the monotonic clock
 volatile sig_atomic_t resized = 0;
 
 const int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -98,7 +100,7 @@ void stop_for_a_while() {
 bool soon_after_the_first() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long ms = (now.tv_sec - end_asked_at.tv_sec) * 1000LL + (now.tv_nsec - end_asked_at.tv_nsec) / 1000000;
+    const long long ms = (now.tv_sec - signal_asked_at.tv_sec) * 1000LL + (now.tv_nsec - signal_asked_at.tv_nsec) / 1000000;
     return ms < 500;
 }
 
@@ -110,9 +112,10 @@ extern "C" void on_signal(int signal, siginfo_t* info, void*) {
         stop_for_a_while();
     } else if (signal == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) {
         // The file size limit: the write that crossed it fails, and its writer says so.
-    } else if (is_end_signal(signal) && end_request && !end_asked) {
-        end_asked = 1;
-        clock_gettime(CLOCK_MONOTONIC, &end_asked_at);  // safe in a signal handler
+    } else if (is_end_signal(signal) && end_request && !signal_asked) {
+        signal_asked = 1;
+        clock_gettime(CLOCK_MONOTONIC, &signal_asked_at);  // safe in a signal handler
+        request_end();  // the one end request, which every wait reads
         end_request();
     } else if (is_end_signal(signal) && end_request && soon_after_the_first()) {
         // The same ending sent twice in a moment (timeout(1) signals its child and then its
@@ -169,11 +172,9 @@ void install_signals() {
 }
 
 void on_end_signals(void (*request)()) {
-    end_asked = 0;
+    signal_asked = 0;
     end_request = request;
 }
-
-bool end_was_asked() { return end_asked != 0; }
 
 int remember_terminal(TerminalHooks hooks) {
     for (int i = 0; i < max_terminals; ++i) {
@@ -246,7 +247,13 @@ void end_for(const std::exception_ptr& error) {
         for (;;) ::pause();
     }
     const std::string why = error ? why_it_ended(error) : "ended by an internal error";
-    std::fprintf(stderr, "starlit-advert: %s\n", why.c_str());
+    // In three writes, so that nothing more is allocated (the error may be that memory ran out),
+    // and bounded: a standard error that takes nothing does not keep the program from ending.
+    const WriteThrough err(STDERR_FILENO);
+    constexpr char program[] = "starlit-advert: ";
+    if (err.write(program, sizeof program - 1, for_a_message).all) {
+        if (err.write(why.data(), why.size(), for_a_message).all) err.write("\n", 1, for_a_message);
+    }
     if (!error) end_as(SIGABRT);
     clean_up();
     _exit(1);

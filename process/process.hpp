@@ -34,13 +34,10 @@ void open_standard_descriptors();
 // Installs the handlers described above, once, as early as possible.
 void install_signals();
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT call `request`, which must be safe in a signal
-// handler (the machine's end request); nullptr: they end the program as the other signals do.
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT set the one end request
+// (process/end_request.hpp), which every wait reads, and call `request`, which must be safe in a
+// signal handler; nullptr: they end the program as the other signals do.
 void on_end_signals(void (*request)());
-
-// Whether one of them has asked the advert to end since on_end_signals: for what waits on
-// another thread (a recording's writer) and must not keep the program from ending.
-bool end_was_asked();
 
 // What lets the terminal go before the program ends or stops, and takes it again after a stop.
 // Both must be safe in a signal handler. Returns a slot for forget_terminal, or -1 when full.

@@ -1,6 +1,10 @@
 #include "services/failure.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "process/writer.hpp"
 
 namespace services {
 
@@ -18,10 +22,12 @@ std::string failure_report(const Failure& failure) {
 void report_failure(const Failure& failure, const std::function<void()>& wait_for_key) {
     const std::string report = failure_report(failure);
     std::fflush(stdout);
-    std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
+    // Bounded: a standard error that takes nothing (a stopped terminal, a full pipe) does not keep
+    // the program from ending.
+    process::write_to_reader(STDERR_FILENO, report.data(), report.size(), process::for_a_message);
     if (wait_for_key) wait_for_key();
-    std::fputs("\n", stderr);
+    process::write_to_reader(STDERR_FILENO, "\n", 1, process::for_a_message);
 }
 
 }  // namespace services

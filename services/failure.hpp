@@ -39,8 +39,10 @@ inline constexpr const char* module_name = "STARLITE";
 // "\nIllegal function call in module STARLITE at address 0006:0001\n\nHit any key to return to system"
 std::string failure_report(const Failure& failure);
 
-// Writes the report to standard error and, when there is a keyboard to press (`wait_for_key` is
-// set), waits for a key: `wait_for_key` empties the keyboard buffer and waits. Then a line end. The program's entry point hands it the way to wait.
+// Writes the report to standard error (waiting a moment at most for it to take it: see
+// process/writer.hpp) and, when there is a keyboard to press (`wait_for_key` is set), waits for a
+// key: `wait_for_key` empties the keyboard buffer and waits. Then a line end. The program's entry
+// point hands it the way to wait.
 void report_failure(const Failure& failure, const std::function<void()>& wait_for_key);
 
 }  // namespace services

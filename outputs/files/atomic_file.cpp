@@ -1,7 +1,6 @@
 #include "outputs/files/atomic_file.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -22,6 +20,7 @@
 
 #include "display/cp437.hpp"
 #include "process/process.hpp"
+#include "process/writer.hpp"
 
 namespace outputs {
 namespace {
@@ -327,32 +326,21 @@ bool AtomicFile::write(const void* bytes, std::size_t size) {
 }
 
 bool AtomicFile::write_in_place(const char* bytes, std::size_t size) {
-    constexpr int slice_ms = 50;
-    constexpr auto given_up_after = std::chrono::milliseconds(500);
-    const int fd = fileno(stream_);
-    auto last_taken = std::chrono::steady_clock::now();
-    std::size_t done = 0;
-    while (done < size) {
-        pollfd out{fd, POLLOUT, 0};
-        const int ready = ::poll(&out, 1, slice_ms);
-        ssize_t n = 0;
-        if (ready > 0) n = ::write(fd, bytes + done, std::min<std::size_t>(size - done, PIPE_BUF));
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            last_taken = std::chrono::steady_clock::now();
-        } else if ((ready < 0 || n < 0) && errno != EINTR && errno != EAGAIN) {
-            write_error_ = cannot_write(target_, errno);
-            return false;
-        } else if (!process::end_was_asked()) {
-            last_taken = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - last_taken >= given_up_after) {
-            write_error_ = "cannot write ";
-            write_error_ += printable(target_);
-            write_error_ += ": nothing reads from it any more";
-            return false;
-        }
+    // The descriptor blocks (standard output's may be shared with the shell): a pipe's atomic
+    // slice at a time, each once poll says there is room, never waits beyond it. A slow reader
+    // holds the program up for as long as the advert runs; once it has been asked to end (a
+    // signal, a closed window), half a second with nothing taken gives the file up.
+    constexpr process::WritePolicy as_the_reader_takes{.idle_ms = 500, .slice = PIPE_BUF, .end_gives_up = true};
+    const process::Written w = process::write_bounded(fileno(stream_), bytes, size, as_the_reader_takes);
+    if (w.all) return true;
+    if (w.error) {
+        write_error_ = cannot_write(target_, w.error);
+    } else {
+        write_error_ = "cannot write ";
+        write_error_ += printable(target_);
+        write_error_ += ": nothing reads from it any more";
     }
-    return true;
+    return false;
 }
 
 std::string AtomicFile::commit() {

@@ -43,8 +43,9 @@ public:
 
     // Writes `size` bytes. Into a FIFO or a device as its reader takes them, in slices that never
     // wait beyond the room poll says there is: a slow reader holds the program up for as long as
-    // the advert runs, as it must, but once the advert has been asked to end (a signal), half a
-    // second in which the reader takes nothing gives the file up, so that the program can end.
+    // the advert runs, as it must, but once the advert has been asked to end (a signal, a closed
+    // window, a terminal that hung up: process/end_request.hpp), half a second in which the reader
+    // takes nothing gives the file up, so that the program can end (process/writer.hpp writes).
     // Else through the stream. False once a write has failed; write_error() then says why, in
     // words for the user.
     bool write(const void* bytes, std::size_t size);

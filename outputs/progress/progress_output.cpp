@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "process/writer.hpp"
+
 namespace outputs {
 namespace {
 
 // Four lines a second: the figures can be read as they move, and the terminal is hardly bothered.
 constexpr std::chrono::milliseconds interval{250};
+// How long the terminal may take the clearing and the summary at the end; a line while the
+// advert runs is written as the terminal takes it now, never waited for.
+constexpr int at_the_end_ms = 500;
 
 std::string size_text(long long bytes) {
     char text[32];
@@ -36,10 +41,28 @@ std::string progress_text(const std::string& name, const Progress& p, bool done)
 ProgressOutput::ProgressOutput(std::FILE* out, std::string name, double rate, std::function<long long()> bytes)
     : out_(out), name_(std::move(name)), rate_(rate > 0 ? rate : display::refresh_rate), bytes_(std::move(bytes)) {}
 
-void ProgressOutput::write(const std::string& line) {
-    // Back to the line's start, the line, and the rest of the old one cleared.
-    std::fprintf(out_, "\r%s\x1b[K", line.c_str());
+bool ProgressOutput::send(int ms) {
     std::fflush(out_);
+    const process::Written w = process::write_to_reader(::fileno(out_), owed_.data(), owed_.size(), {.within_ms = ms});
+    owed_.erase(0, w.bytes);
+    return owed_.empty();
+}
+
+void ProgressOutput::write(const std::string& line) {
+    // A terminal that does not read (stopped with Ctrl+S, a paused link) holds up no frame: what it
+    // did not take of the last line goes first, and while some of it waits no new line is begun
+    // (the next one says more).
+    if (!owed_.empty() && !send(0)) return;
+    // Back to the line's start, the line, and the rest of the old one cleared.
+    owed_.assign(1, '\r');
+    owed_ += line;
+    owed_ += "\x1b[K";
+    send(0);
+}
+
+void ProgressOutput::send_at_the_end() {
+    send(at_the_end_ms);
+    owed_.clear();  // given up: a terminal that took nothing for so long is not waited for again
 }
 
 Event ProgressOutput::present(const Picture&, KeyBuffer&) {
@@ -54,15 +77,17 @@ Event ProgressOutput::present(const Picture&, KeyBuffer&) {
 
 void ProgressOutput::close(const Picture&) {
     if (!shown_) return;
-    std::fputs("\r\x1b[K", out_);
-    std::fflush(out_);
+    owed_ += "\r\x1b[K";
+    send_at_the_end();
     shown_ = false;
 }
 
 void ProgressOutput::finish(long long final_bytes) {
-    write(progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, final_bytes}, true));
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) inside libstdc++ for `"\r" + ...`.
+    owed_ += '\r';
+    owed_ += progress_text(name_, {frames_, static_cast<double>(frames_) / rate_, final_bytes}, true);
+    owed_ += "\x1b[K\n";
+    send_at_the_end();
 }
 
 }  // namespace outputs

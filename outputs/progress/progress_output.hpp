@@ -2,7 +2,7 @@
 // A recording's progress, as media tools show it: while the advert is recorded and not shown in
 // the terminal, one line on standard error (a terminal) says the frames so far, the advert's time
 // they make and the file's size, written again a few times a second in place; at the end it is
-// replaced by a one-line summary.
+// replaced by a one-line summary. A terminal that does not read holds none of it up (process/writer.hpp).
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -35,6 +35,9 @@ public:
 
 private:
     void write(const std::string& line);
+    // Writes what is owed, waiting for the terminal `ms` milliseconds at most: whether all went.
+    bool send(int ms);
+    void send_at_the_end();
 
     std::FILE* out_;
     std::string name_;
@@ -42,6 +45,7 @@ private:
     std::function<long long()> bytes_;
     long long frames_ = 0;
     bool shown_ = false;
+    std::string owed_;  // what the terminal has not taken yet
     std::chrono::steady_clock::time_point last_{};
 };
 
