@@ -1,5 +1,15 @@
-# Shared by the shell tests of the real binary: checks, waiting, and what the exit screen shows.
-# Source it; call `finish` last.
+# Shared by the shell tests of the real binary: checks, waiting, tmux, X servers, and what the exit
+# screen shows. Source it; call `finish` last.
+
+# What the tests rely on, whatever the caller's environment (a shell with TERM=dumb, LANG=C, no
+# HOME): UTF-8 for the program's and the panes' characters. TERM is given where a terminal is:
+# tmux, xterm and foot set their own, tools/fake-terminal.py its own, a test's `script` its own.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE
+# A home for the tools that look for one (their settings, caches): the user's, from the password
+# database, when the caller gave none.
+[ -n "${HOME:-}" ] || HOME=$(getent passwd "$(id -u)" | cut -d: -f6)
+export HOME
 
 passes=0
 failures=0
@@ -23,6 +33,18 @@ within() {
 
 # eventually COMMAND...: retries the command for up to 5 seconds.
 eventually() { within 50 "$@"; }
+
+# gone PID: the process has ended (a child of the test's shell is reaped by it, so a zombie does
+# not count as running).
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# wait_for_exit PID SECONDS: polls until PID has ended, for up to SECONDS (tenths allowed); false
+# when it still runs then.
+wait_for_exit() {
+    local tenths
+    tenths=$(awk -v s="$2" 'BEGIN { printf "%d", s * 10 + 0.5 }')
+    within "$tenths" gone "$1"
+}
 
 # catches PID SIGNAL: the process has its own handler for the signal (the SigCgt mask of
 # /proc/PID/status): what to wait for before sending it one.
@@ -134,11 +156,54 @@ stop_terminal_test() {
     rm -rf "$tmp"
 }
 
+# A tmux server of the test's own for each case, its socket in $tmp (TMUX_TMPDIR: tmux leaves its
+# socket behind when its server ends), never the user's server or configuration.
+# tmux_run ARGS...: tmux on the test's server ($socket), UTF-8 whatever the locale.
+tmux_run() { tmux -u -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+# start_tmux WIDTH HEIGHT COMMAND: a fresh server (the last one killed: a server just told to end
+# may still hold its socket) with one pane of WIDTHxHEIGHT cells running COMMAND.
+tmux_servers=0
+socket=""
+start_tmux() {
+    export TMUX_TMPDIR=$tmp
+    stop_tmux
+    tmux_servers=$((tmux_servers + 1))
+    socket="starlit-$$-$tmux_servers"
+    tmux_run new-session -d -x "$1" -y "$2" "$3"
+}
+# start_shell WIDTH HEIGHT [VARIABLE=VALUE...]: start_tmux with a bare bash whose prompt is "$ "
+# (given the variables), once the prompt shows.
+start_shell() {
+    local width=$1 height=$2
+    shift 2
+    start_tmux "$width" "$height" "env -u TMUX $* PS1='$ ' bash --norc --noprofile"
+    eventually pane_has '^\$'
+}
+# stop_tmux: ends the test's server, if one runs (the EXIT trap calls it too).
+stop_tmux() {
+    [ -n "$socket" ] && tmux_run kill-server
+    socket=""
+}
+# pane_has REGEX: a line of the pane matches.
+pane_has() { tmux_run capture-pane -p | grep -q -- "$1"; }
+# row_is N TEXT: the pane's row N (from 1) reads exactly TEXT.
+row_is() { test "$(tmux_run capture-pane -p | sed -n "$1p")" = "$2"; }
+# alternate_is 0|1: the pane's alternate screen is off or on.
+alternate_is() { [ "$(tmux_run display -p '#{alternate_on}')" = "$1" ]; }
+# pane_program NAME: the process called NAME that the pane's shell started, found as the pane's
+# child, never by name alone.
+pane_program() { pgrep -P "$(tmux_run display -p '#{pane_pid}')" -x "$1"; }
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
-# The closing line, and the status: 0 only when nothing failed.
+# The closing line, and the status: 0 only when something was checked and nothing failed (a test
+# that checked nothing, because a case list came out empty or a loop never ran, is no pass).
 finish() {
     echo "$passes passed, $failures failed"
+    if [ $((passes + failures)) -eq 0 ]; then
+        echo "FAILED: no check ran"
+        return 1
+    fi
     test "$failures" -eq 0
 }
