@@ -21,11 +21,9 @@ start() {
 status_is() { test "$(cat "$tmp/status" 2>/dev/null)" = "$1"; }
 # stty's words: "icanon" and "echo" when on, "-icanon" and "-echo" when off.
 on() { stty -F "$tty" -a | tr ' ' '\n' | grep -qx "$1"; }
-echo_off() { ! on echo; }
 lines_and_echo() { on icanon && on echo; }
-# The report waits for a key once it has taken the terminal (no echo: a key typed before would
-# wait for a whole line), with no status written.
-waiting_for_a_key() { echo_off && test ! -e "$tmp/status"; }
+# The report waits for a key once it has taken the terminal, with no status written.
+waiting_for_a_key() { pane_echo_off && test ! -e "$tmp/status"; }
 
 start
 check "the report is shown" pane_has '^Illegal function call in module STARLITE at address 0002:0002$'
@@ -39,7 +37,7 @@ kill -TERM "$advert"
 check "SIGTERM ends the wait at once, with status 1" within 3 status_is 1
 
 start
-check "the wait takes the terminal: no echo" eventually echo_off
+check "the wait takes the terminal: no echo" eventually pane_echo_off
 kill -USR1 "$advert"
 check "SIGUSR1 ends the wait" eventually test -s "$tmp/status"
 check "the terminal is put back: lines and echo again" lines_and_echo

@@ -11,11 +11,7 @@ source "$(dirname "$0")/lib.sh"
 require python3
 fake_terminal=$source_dir/tools/fake-terminal.py
 tmp=$(mktemp -d)
-# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
-export TMUX_TMPDIR=$tmp
-socket=""
-tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
-trap '[ -n "$socket" ] && tmux_ kill-server; rm -rf "$tmp"' EXIT
+trap 'stop_tmux; rm -rf "$tmp"' EXIT
 
 size_of() { stat -c %s "$1"; }
 
@@ -56,11 +52,12 @@ check "no progress line when standard error is no terminal" test ! -s "$tmp/err"
 
 # The terminal's mode after a recording a key ended: echo and line editing as before.
 if command -v tmux >/dev/null; then
-    socket="starlit-progress-$$"
-    tmux_ new-session -d -x 100 -y 24 "stty -a >'$tmp/before'; '$bin' --display none --record '$tmp/tmux.gif'; stty -a >'$tmp/after'; sleep 30"
+    start_tmux 100 24 "stty -a >'$tmp/before'; '$bin' --display none --record '$tmp/tmux.gif'; stty -a >'$tmp/after'; sleep 30"
     eventually test -s "$tmp/before"
-    sleep 0.5
-    tmux_ send-keys q
+    # Recording, and reading the terminal for its key: the progress line shows, echo is off.
+    eventually pane_echo_off
+    eventually pane_has '^Recording '
+    tmux_run send-keys q
     check "in tmux, q ends the recording" eventually test -s "$tmp/after"
     check "the terminal's mode is as it was before" cmp -s "$tmp/before" "$tmp/after"
     check "the terminal echoed again and took lines" grep -qE '(^| )icanon .*(^| )echo ' "$tmp/after"

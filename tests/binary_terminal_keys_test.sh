@@ -64,8 +64,7 @@ tmux_run pipe-pane -o "cat >>$tmp/raw-dumb"
 tmux_run send-keys "TERM=dumb timeout --foreground 20 $bin --display terminal; echo status=\$?" Enter
 check "TERM=dumb: says why" eventually pane_has 'cannot move its cursor'
 # The failure report that follows waits for a key, once it has taken the terminal (no echo).
-tty=$(tmux_run display -p '#{pane_tty}')
-eventually sh -c "stty -F '$tty' -a | grep -q -- '-echo '"
+eventually pane_echo_off
 tmux_run send-keys q
 check "TERM=dumb: status 1" eventually pane_has '^status=1'
 check "TERM=dumb: no escape sequence" sh -c "! grep -qa $'\e' '$tmp/raw-dumb'" || cat -A "$tmp/raw-dumb"

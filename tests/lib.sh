@@ -184,6 +184,9 @@ stop_tmux() {
     [ -n "$socket" ] && tmux_run kill-server
     socket=""
 }
+# pane_echo_off: the pane's terminal echoes nothing: a program has taken it to read its keys one by
+# one (a key typed before then would wait for a whole line, or be flushed).
+pane_echo_off() { stty -F "$(tmux_run display -p '#{pane_tty}')" -a | grep -q -- '-echo '; }
 # pane_has REGEX: a line of the pane matches.
 pane_has() { tmux_run capture-pane -p | grep -q -- "$1"; }
 # row_is N TEXT: the pane's row N (from 1) reads exactly TEXT.
