@@ -21,6 +21,7 @@ field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
 restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
 complete_gif() { test "$(head -c 6 "$1" 2>/dev/null)" = GIF89a -a "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 3b; }
+only_the_complete_gif() { test "$(ls -A "$dir/rec")" = a.gif && complete_gif "$dir/rec/a.gif"; }
 
 # The signals by name, with the status each ends with: 0 for the ending signals, else 128 + n.
 cases="INT:0 TERM:0 HUP:0 QUIT:0"
@@ -37,8 +38,7 @@ for case in $cases; do
     check "SIG$signal: the terminal put back" restored "$dir/out"
     check "SIG$signal: the terminal's mode as it was" test "$(field mode "$r")" = cooked
     if [ "$status" = 0 ]; then
-        check "SIG$signal: the recording complete, nothing else left" \
-            sh -c "test \"\$(ls -A '$dir/rec')\" = a.gif" && complete_gif "$dir/rec/a.gif"
+        check "SIG$signal: the recording complete, nothing else left" only_the_complete_gif
     else
         check "SIG$signal: no file left, temporary or final" test -z "$(ls -A "$dir/rec")"
     fi

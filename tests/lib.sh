@@ -14,10 +14,11 @@ export HOME
 passes=0
 failures=0
 
-# check NAME COMMAND...: runs the command and counts it as passed or failed.
+# check NAME COMMAND...: runs the command and counts it as passed or failed; its status is the
+# command's, so that `check ... || show-why` shows why only on a failure.
 check() {
     local name=$1; shift
-    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
+    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); return 1; fi
 }
 
 # within TENTHS COMMAND...: retries the command for up to TENTHS tenths of a second.
@@ -111,6 +112,20 @@ import() { timeout 20 "$(type -P import)" "$@"; }
 xdotool() { timeout 20 "$(type -P xdotool)" "$@"; }
 xprop() { timeout 20 "$(type -P xprop)" "$@"; }
 xwininfo() { timeout 20 "$(type -P xwininfo)" "$@"; }
+
+# window_drawn WINDOW: a screenshot of the window ($tmp/window.png) shows more than one colour:
+# the advert has drawn in it.
+window_drawn() { import -window "$1" "$tmp/window.png" 2>/dev/null && test "$(identify -format %k "$tmp/window.png")" -gt 1; }
+# window_draws_on WINDOW: the window shows two pictures after the one it shows now: the program has
+# gone on through two frames, taking the events that came before them.
+window_draws_on() {
+    local shot
+    for shot in 1 2; do
+        import -window "$1" -depth 8 "rgb:$tmp/before.rgb" 2>/dev/null || return 1
+        eventually window_changed "$1" || return 1
+    done
+}
+window_changed() { import -window "$1" -depth 8 "rgb:$tmp/now.rgb" 2>/dev/null && ! cmp -s "$tmp/before.rgb" "$tmp/now.rgb"; }
 
 # stopped_shows_a_frame PID CUT FIND: stops the program PID, lets the terminal draw what it was
 # sent, and has CUT (a function) cut the picture out of a screenshot into $tmp/picture.rgb, with
