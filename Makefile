@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: program run install deb deb-package icons test asan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -56,6 +56,14 @@ asan: test-deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# ThreadSanitizer over the tests of what runs on threads: the GIF recorder's coding threads, the
+# video module's encoder thread, the terminal link (the tsan test preset names them; about seven
+# minutes, so not part of make test).
+tsan: test-deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 bench: test-deps
 	cmake --preset bench

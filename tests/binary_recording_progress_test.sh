@@ -9,14 +9,13 @@ bin=$1
 source_dir=$2
 source "$(dirname "$0")/lib.sh"
 require python3
-fake_terminal=$source_dir/tools/fake-terminal.py
 tmp=$(mktemp -d)
 trap 'stop_tmux; rm -rf "$tmp"' EXIT
 
 size_of() { stat -c %s "$1"; }
 
 # 150 frames at 70 a second: about two seconds, so some eight progress lines.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/run.bytes" --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/run.bytes" --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --frames 150 --record "$tmp/advert.gif" >"$tmp/figures"
 check "recording with --frames: status 0" grep -q '^status=0 ' "$tmp/figures"
 updates=$(grep -ao $'\rRecording [^\r]*: frame [0-9]*, 0:0[0-9].[0-9][0-9], [0-9]* [KM]*B\x1b\[K' "$tmp/run.bytes" | wc -l)
@@ -28,7 +27,7 @@ check "the progress line is cleared before the exit screen" grep -qaF $'\r\x1b[K
 check "the recording is a whole GIF" sh -c 'head -c 6 "$1" | grep -q GIF89a && tail -c 1 "$1" | od -An -tx1 | grep -q 3b' - "$tmp/advert.gif"
 
 # No --frames: the q typed after a second ends it; the x typed with it stays for the shell.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/key.bytes" --key qx --key-after 1 --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/key.bytes" --key qx --key-after 1 --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --record "$tmp/keyed.mp4" >"$tmp/figures"
 check "q ends the recording: status 0" grep -q '^status=0 ' "$tmp/figures"
 check "only the key that ended it was read: the next stays for the shell" grep -qF "left=b'x'" "$tmp/figures"
@@ -37,14 +36,14 @@ check "the recording that q ended is in place, with its summary" \
 check "the exit screen follows" grep -qa 'THE STARLIT COVE BBS' "$tmp/key.bytes"
 
 # A frame every five seconds: the key typed after a second still ends the recording at once.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/slow.bytes" --key q --key-after 1 --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/slow.bytes" --key q --key-after 1 --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --fps 0.2 --record "$tmp/slow.gif" >"$tmp/figures"
 wall=$(sed -n 's/.* wall=\([0-9.]*\) .*/\1/p' "$tmp/figures")
 check "at --fps 0.2 q ends the recording at once (after ${wall} s, the key at 1 s)" \
     sh -c 'grep -q "^status=0 " "$1" && awk -v w="$2" "BEGIN { exit !(w < 2.5) }"' - "$tmp/figures" "$wall"
 
 # Not when the advert is shown in the terminal, nor when standard error is no terminal.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
     "$bin" --display terminal --seed 1234.5 --frames 20 --record "$tmp/shown.gif" >/dev/null
 check "no progress line over the advert shown in the terminal" sh -c '! grep -qa "Recording " "$1"' - "$tmp/shown.bytes"
 timeout 30 "$bin" --display none --seed 1234.5 --fps 0 --frames 50 --record "$tmp/quiet.gif" >/dev/null 2>"$tmp/err" </dev/null

@@ -10,16 +10,12 @@ bin=$1
 no_terminal_name=$2
 source "$(dirname "$0")/lib.sh"
 require python3
-fake="$(dirname "$0")/../tools/fake-terminal.py"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 ulimit -c 0  # the crashes leave no core file behind
 # Under AddressSanitizer its own handlers would report the crashes and exit instead.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:handle_sigtrap=0:verify_asan_link_order=0"
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
-restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
 complete_gif() { test "$(head -c 6 "$1" 2>/dev/null)" = GIF89a -a "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 3b; }
 only_the_complete_gif() { test "$(ls -A "$dir/rec")" = a.gif && complete_gif "$dir/rec/a.gif"; }
 

@@ -6,20 +6,16 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require python3
-fake="$(dirname "$0")/../tools/fake-terminal.py"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
-restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
 
 # The answers arrive 300 ms after the query, when the program has stopped waiting: the advert runs
 # on until the key, and nothing of the answers is left for the shell.
 r=$(timeout 30 python3 "$fake" --kitty --attributes $'\e[?62;4c' --answer-delay 0.3 --key-after 2 -- "$bin" --display terminal)
 echo "late answers: $r"
 check "late answers: ended by the key, status 0" test "$(field status "$r")" = 0
-check "late answers: not ended early by them" below 1.9 "$(field wall "$r")"
+check "late answers: not ended early by them, only after the key" below -0.001 "$(field after_key "$r")"
 check "late answers: nothing left for the shell" test "$(field left "$r")" = "b''"
 
 # Keys typed after the one that ends the advert stay for the shell, also in a terminal that never

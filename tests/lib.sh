@@ -212,6 +212,16 @@ alternate_is() { [ "$(tmux_run display -p '#{alternate_on}')" = "$1" ]; }
 # child, never by name alone.
 pane_program() { pgrep -P "$(tmux_run display -p '#{pane_pid}')" -x "$1"; }
 
+# For the tests in a pseudo-terminal (tools/fake-terminal.py, $fake), which prints one line of
+# figures ("status=0 wall=2.01 ... left=b'xyz' ...").
+fake="$(dirname "${BASH_SOURCE[0]}")/../tools/fake-terminal.py"
+# field NAME LINE: the figure NAME of the line.
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+# below A B: the number A is less than B.
+below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
+# restored FILE: what the program wrote (FILE) leaves the alternate screen last and shows the cursor.
+restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
