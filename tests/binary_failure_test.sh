@@ -6,8 +6,7 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux
-tmp=$(mktemp -d)
-trap 'stop_tmux; rm -rf "$tmp"' EXIT
+test_folder
 
 # Starts the advert with no display in a fresh pane of a server of its own; its status goes to
 # $tmp/status. Its PID in $advert once the report shows.

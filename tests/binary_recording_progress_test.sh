@@ -9,8 +9,7 @@ bin=$1
 source_dir=$2
 source "$(dirname "$0")/lib.sh"
 require python3
-tmp=$(mktemp -d)
-trap 'stop_tmux; rm -rf "$tmp"' EXIT
+test_folder
 
 size_of() { stat -c %s "$1"; }
 

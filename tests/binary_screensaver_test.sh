@@ -10,11 +10,9 @@ saver_window=$2
 golden=$3
 source "$(dirname "$0")/lib.sh"
 require Xvfb python3
-tmp=$(mktemp -d)
-
 xvfb=
 helper=
-trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+test_folder 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; stop_xvfb; wait'
 # The root window keeps what the advert drew after it disconnects, the last client (start_xvfb's
 # -noreset).
 start_xvfb 1024x768

@@ -6,8 +6,7 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require python3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+test_folder
 
 
 # The answers arrive 300 ms after the query, when the program has stopped waiting: the advert runs
@@ -47,10 +46,10 @@ check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
 for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     signal=${case%:*} status=${case#*:}
-    rm -f "$dir/out"
-    r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$dir/out" -- "$bin" --display terminal)
+    rm -f "$tmp/out"
+    r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$tmp/out" -- "$bin" --display terminal)
     check "SIG$signal: status $status" test "$(field status "$r")" = "$status"
-    check "SIG$signal: the terminal put back" restored "$dir/out"
+    check "SIG$signal: the terminal put back" restored "$tmp/out"
 done
 
 # What auto chooses, by the terminal's answers and size: kitty images (APC G), sixel (DCS ... q),
@@ -60,9 +59,9 @@ for case in "kitty|--kitty|80x24|\\x1b_Ga=T" "sixel|--attributes=\x1b[?62;4c|80x
             "braille|--attributes=\x1b[?62;22c|80x24|\\xe2\\xa0" "blocks|--attributes=\x1b[?62;22c|320x100|\\xe2\\x96\\x80"; do
     IFS='|' read -r name answer size mark <<<"$case"
     answer=$(printf '%b' "$answer")
-    rm -f "$dir/out"
-    timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$dir/out" -- "$bin" --display terminal >/dev/null
-    check "auto at $size: $name" has "$dir/out" "$mark"
+    rm -f "$tmp/out"
+    timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$tmp/out" -- "$bin" --display terminal >/dev/null
+    check "auto at $size: $name" has "$tmp/out" "$mark"
 done
 
 # Each way of drawing at a tiny, a small, the usual and a huge size runs, ends by its key and

@@ -7,8 +7,7 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux
-tmp=$(mktemp -d)
-trap 'stop_tmux; rm -rf "$tmp"' EXIT
+test_folder
 new_server() { start_shell 120 40 "$@"; }
 # The advert is drawing: the pane shows the picture (cells other than spaces beyond the prompt).
 drawing() { alternate_is 1 && test -n "$(tmux_run capture-pane -p | tr -d ' \n')"; }

@@ -7,8 +7,7 @@ bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux python3
 # Each case has a tmux server of its own (lib.sh's start_shell), its socket in $tmp.
-tmp=$(mktemp -d)
-trap 'stop_tmux; rm -rf "$tmp"' EXIT
+test_folder
 # Waits until the pane's alternate screen is on (1) or off (0), up to 5 seconds.
 wait_for() { eventually alternate_is "$1"; }
 

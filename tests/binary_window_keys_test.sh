@@ -7,11 +7,9 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool import identify
-tmp=$(mktemp -d)
-
 xvfb=
 advert=""
-trap '[ -n "$advert" ] && kill $advert 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+test_folder '[ -n "$advert" ] && kill $advert 2>/dev/null'
 
 # name | options | whether xdotool types the key through a scratch key code | xdotool command
 cases=(

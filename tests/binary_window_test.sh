@@ -7,10 +7,8 @@ bin=$1
 enlarged=$2
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool import
-tmp=$(mktemp -d)
-
 xvfb=
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+test_folder
 start_xvfb
 
 timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &

@@ -14,6 +14,15 @@ export HOME
 passes=0
 failures=0
 
+# test_folder [COMMAND]: the test's folder, $tmp; at the end (the EXIT trap) COMMAND runs (what
+# else the test must stop), then the test's tmux server and X server are stopped and the folder
+# removed.
+test_folder() {
+    tmp=$(mktemp -d)
+    at_exit=${1:-:}
+    trap 'eval "$at_exit"; stop_tmux; stop_xvfb; rm -rf "$tmp"' EXIT
+}
+
 # check NAME COMMAND...: runs the command and counts it as passed or failed; its status is the
 # command's, so that `check ... || show-why` shows why only on a failure.
 check() {
@@ -99,7 +108,7 @@ start_xvfb() {
 # that is sent keys: a key xdotool typed for one run was seen to reach the next run's window on
 # the same server, on a loaded machine.
 stop_xvfb() {
-    [ -n "$xvfb" ] || return 0
+    [ -n "${xvfb:-}" ] || return 0
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     xvfb=

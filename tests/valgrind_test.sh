@@ -8,9 +8,8 @@ kind=$2
 here=$(dirname "$0")
 source "$here/lib.sh"
 require valgrind python3
-tmp=$(mktemp -d)
 xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+test_folder
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
           --show-leak-kinds=definite --track-origins=yes --num-callers=30
