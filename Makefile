@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: program run install deb deb-package icons test asan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -44,7 +44,7 @@ deb-package:
 icons: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-icons
-	./build/ci/tests/starlit-make-icons data/icons
+	./build/ci/tools/starlit-make-icons data/icons
 
 test: test-deps
 	cmake --preset ci
@@ -56,6 +56,14 @@ asan: test-deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# ThreadSanitizer over the tests of what runs on threads: the GIF recorder's coding threads, the
+# video module's encoder thread, the terminal link (the tsan test preset names them; about seven
+# minutes, so not part of make test).
+tsan: test-deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 bench: test-deps
 	cmake --preset bench
@@ -77,7 +85,7 @@ bench-web: test-deps
 golden: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-golden
-	./build/ci/tests/starlit-make-golden tests/golden
+	./build/ci/tools/starlit-make-golden tests/golden
 
 # The pictures of the README (tools/make-docs-media.sh): a few seconds of the advert as a GIF, one
 # frame, and the advert in text-only terminals of 80x24, 120x40, 160x50 and 320x100 cells. On a
@@ -85,7 +93,7 @@ golden: test-deps
 docs-media: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-advert starlit-cells-picture
-	tools/make-docs-media.sh build/ci/starlit-advert build/ci/tests/starlit-cells-picture docs build
+	tools/make-docs-media.sh build/ci/starlit-advert build/ci/tools/starlit-cells-picture docs build
 
 # Regenerates the 8x8 and 8x16 font tables from the VGA BIOS image of Debian's seabios package.
 font: test-deps

@@ -1,8 +1,16 @@
 # The layers of the program and what each may include; the build refuses an include that runs
 # against them (see docs/ARCHITECTURE.md).
 
+# One warning policy for every target the build makes, the program's, the tests', the benchmarks'
+# and the tools' alike (link_libraries: every target created after this, in every folder below),
+# and for the fuzzers, which clang++ builds outside CMake's targets.
+set(STARLIT_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow)
+if(STARLIT_WERROR)
+  list(APPEND STARLIT_WARNING_FLAGS -Werror)
+endif()
 add_library(starlit_warnings INTERFACE)
-target_compile_options(starlit_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow $<$<BOOL:${STARLIT_WERROR}>:-Werror>)
+target_compile_options(starlit_warnings INTERFACE ${STARLIT_WARNING_FLAGS})
+link_libraries(starlit_warnings)
 
 # starlit_layer(TARGET MAY_INCLUDE prefix...): the target's sources and the headers of its folder
 # may include only headers under these prefixes (a prefix ending in / is a folder).
@@ -28,9 +36,6 @@ function(starlit_layer target)
     COMMENT "Checking the includes of ${target} against the layers" VERBATIM)
   add_custom_target(${target}_layer DEPENDS "${stamp}")
   add_dependencies(${target} ${target}_layer)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${target} PRIVATE starlit_warnings)
-  endif()
 endfunction()
 
 # What each layer may include, from the bottom up.

@@ -8,14 +8,11 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require python3
-fake="$(dirname "$0")/../tools/fake-terminal.py"
 dir=$(mktemp -d)
 chmod 755 "$dir"
 listener=""
 trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"' EXIT
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
 # one_line_status_1 NAME CAUSE: the last run said one line naming CAUSE and ended with status 1,
 # leaving nothing in $dir/rec.
 one_line_status_1() {

@@ -4,8 +4,7 @@
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+test_folder
 
 # A headless run: exit status 0, the exit screen as plain text, the last frame as an indexed PNG.
 timeout 20 "$bin" --display none --fps 0 --frames 5 --seed 1 --screenshot "$tmp/shot.png" >"$tmp/out" 2>"$tmp/err" </dev/null
@@ -52,7 +51,7 @@ check "window, DISPLAY of no server: status 1" test $? -eq 1
 check "window, DISPLAY of no server: says why, no X error" \
     sh -c 'grep -q "^starlit-advert: no display is reachable (no X server answers" "$1" && ! grep -q "X Error" "$1"' - "$tmp/err13"
 if command -v script >/dev/null; then
-    DISPLAY=$dead timeout 20 script -qec "'$bin' --fps 0 --frames 5 --terminal-graphics blocks" /dev/null \
+    DISPLAY=$dead TERM=xterm-256color timeout 20 script -qec "'$bin' --fps 0 --frames 5 --terminal-graphics blocks" /dev/null \
         >"$tmp/out11" 2>&1 </dev/null
     check "auto, DISPLAY of no server, in a terminal: the terminal shows it, status 0" test $? -eq 0
     check "auto, DISPLAY of no server, in a terminal: no complaint" sh -c '! grep -q "reachable\|Illegal" "$1"' - "$tmp/out11"

@@ -7,10 +7,7 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require python3
-fake="$(dirname "$0")/../tools/fake-terminal.py"
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
 
 long=$'\e[?'$(printf '1;%.0s' $(seq 49999))$'4c'
 # name | the answer to the device attributes | what stays for the shell
@@ -24,8 +21,8 @@ for row in "${cases[@]}"; do
     r=$(timeout 40 python3 "$fake" --attributes "$answer" --key qxyz --key-after 2 -- "$bin" --display terminal)
     echo "$name: $r"
     check "$name: ended by the key, status 0" test "$(field status "$r")" = 0
-    check "$name: not ended before the key" below 1.9 "$(field wall "$r")"
-    check "$name: ended soon after the key" below "$(field wall "$r")" 4
+    check "$name: not ended before the key" below -0.001 "$(field after_key "$r")"
+    check "$name: ended soon after the key" below "$(field after_key "$r")" 2
     # Read a byte at a time, 100 KB cost a few tenths of a second (in the order of a minute, were
     # the cost to grow with the square of the length).
     check "$name: a few seconds of CPU at most" below "$(field cpu "$r")" 3

@@ -9,18 +9,12 @@ bin=$1
 source_dir=$2
 source "$(dirname "$0")/lib.sh"
 require python3
-fake_terminal=$source_dir/tools/fake-terminal.py
-tmp=$(mktemp -d)
-# tmux leaves its socket behind when its server ends: it goes in $tmp, with everything else.
-export TMUX_TMPDIR=$tmp
-socket=""
-tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
-trap '[ -n "$socket" ] && tmux_ kill-server; rm -rf "$tmp"' EXIT
+test_folder
 
 size_of() { stat -c %s "$1"; }
 
 # 150 frames at 70 a second: about two seconds, so some eight progress lines.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/run.bytes" --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/run.bytes" --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --frames 150 --record "$tmp/advert.gif" >"$tmp/figures"
 check "recording with --frames: status 0" grep -q '^status=0 ' "$tmp/figures"
 updates=$(grep -ao $'\rRecording [^\r]*: frame [0-9]*, 0:0[0-9].[0-9][0-9], [0-9]* [KM]*B\x1b\[K' "$tmp/run.bytes" | wc -l)
@@ -32,7 +26,7 @@ check "the progress line is cleared before the exit screen" grep -qaF $'\r\x1b[K
 check "the recording is a whole GIF" sh -c 'head -c 6 "$1" | grep -q GIF89a && tail -c 1 "$1" | od -An -tx1 | grep -q 3b' - "$tmp/advert.gif"
 
 # No --frames: the q typed after a second ends it; the x typed with it stays for the shell.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/key.bytes" --key qx --key-after 1 --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/key.bytes" --key qx --key-after 1 --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --record "$tmp/keyed.mp4" >"$tmp/figures"
 check "q ends the recording: status 0" grep -q '^status=0 ' "$tmp/figures"
 check "only the key that ended it was read: the next stays for the shell" grep -qF "left=b'x'" "$tmp/figures"
@@ -41,14 +35,14 @@ check "the recording that q ended is in place, with its summary" \
 check "the exit screen follows" grep -qa 'THE STARLIT COVE BBS' "$tmp/key.bytes"
 
 # A frame every five seconds: the key typed after a second still ends the recording at once.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/slow.bytes" --key q --key-after 1 --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/slow.bytes" --key q --key-after 1 --timeout 30 -- \
     "$bin" --display none --seed 1234.5 --fps 0.2 --record "$tmp/slow.gif" >"$tmp/figures"
 wall=$(sed -n 's/.* wall=\([0-9.]*\) .*/\1/p' "$tmp/figures")
 check "at --fps 0.2 q ends the recording at once (after ${wall} s, the key at 1 s)" \
     sh -c 'grep -q "^status=0 " "$1" && awk -v w="$2" "BEGIN { exit !(w < 2.5) }"' - "$tmp/figures" "$wall"
 
 # Not when the advert is shown in the terminal, nor when standard error is no terminal.
-python3 "$fake_terminal" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
+python3 "$fake" --size 100x24 --capture "$tmp/shown.bytes" --timeout 30 -- \
     "$bin" --display terminal --seed 1234.5 --frames 20 --record "$tmp/shown.gif" >/dev/null
 check "no progress line over the advert shown in the terminal" sh -c '! grep -qa "Recording " "$1"' - "$tmp/shown.bytes"
 timeout 30 "$bin" --display none --seed 1234.5 --fps 0 --frames 50 --record "$tmp/quiet.gif" >/dev/null 2>"$tmp/err" </dev/null
@@ -56,11 +50,12 @@ check "no progress line when standard error is no terminal" test ! -s "$tmp/err"
 
 # The terminal's mode after a recording a key ended: echo and line editing as before.
 if command -v tmux >/dev/null; then
-    socket="starlit-progress-$$"
-    tmux_ new-session -d -x 100 -y 24 "stty -a >'$tmp/before'; '$bin' --display none --record '$tmp/tmux.gif'; stty -a >'$tmp/after'; sleep 30"
+    start_tmux 100 24 "stty -a >'$tmp/before'; '$bin' --display none --record '$tmp/tmux.gif'; stty -a >'$tmp/after'; sleep 30"
     eventually test -s "$tmp/before"
-    sleep 0.5
-    tmux_ send-keys q
+    # Recording, and reading the terminal for its key: the progress line shows, echo is off.
+    eventually pane_echo_off
+    eventually pane_has '^Recording '
+    tmux_run send-keys q
     check "in tmux, q ends the recording" eventually test -s "$tmp/after"
     check "the terminal's mode is as it was before" cmp -s "$tmp/before" "$tmp/after"
     check "the terminal echoed again and took lines" grep -qE '(^| )icanon .*(^| )echo ' "$tmp/after"

@@ -10,11 +10,9 @@ saver_window=$2
 golden=$3
 source "$(dirname "$0")/lib.sh"
 require Xvfb python3
-tmp=$(mktemp -d)
-
 xvfb=
 helper=
-trap 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+test_folder 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null; stop_xvfb; wait'
 # The root window keeps what the advert drew after it disconnects, the last client (start_xvfb's
 # -noreset).
 start_xvfb 1024x768
@@ -90,16 +88,21 @@ PY
 check "the window is drawn" eventually letterboxed 0 640
 if type -P xdotool >/dev/null; then
     xdotool key --window "$window" q Return space 2>/dev/null
-    sleep 0.3
-    check "keys typed into the window do not end it" kill -0 $advert
+    # Two pictures on, the keys were there to be taken: it still runs.
+    runs_on() {
+        local shot
+        for shot in 1 2; do
+            ask grab "$tmp/before.ppm" && eventually changed || return 1
+        done
+        kill -0 $advert
+    }
+    changed() { ask grab "$tmp/now.ppm" && ! cmp -s "$tmp/before.ppm" "$tmp/now.ppm"; }
+    check "keys typed into the window do not end it" runs_on
 fi
 ask resize 800 300
 check "resized to 800x300, the picture is 400x300 in its middle" eventually letterboxed 200 600
 kill -TERM $advert
-ended=
-for _ in $(seq 20); do kill -0 $advert 2>/dev/null || { ended=1; break; }; sleep 0.05; done
-check "SIGTERM ends it within a second" test -n "$ended"
-[ -z "$ended" ] && kill -KILL $advert
+check "SIGTERM ends it within a second" wait_for_exit $advert 1 || kill -KILL $advert 2>/dev/null
 wait $advert
 check "status 0 after SIGTERM" test $? -eq 0
 check "nothing printed" test ! -s "$tmp/out" -a ! -s "$tmp/err"
@@ -110,10 +113,7 @@ timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&-
 advert=$!
 check "the small window is drawn" eventually letterboxed 0 320
 exec 5>&-; wait $helper; helper=
-ended=
-for _ in $(seq 50); do kill -0 $advert 2>/dev/null || { ended=1; break; }; sleep 0.1; done
-check "the window destroyed, it ends" test -n "$ended"
-[ -z "$ended" ] && kill -KILL $advert
+check "the window destroyed, it ends" wait_for_exit $advert 5 || kill -KILL $advert 2>/dev/null
 wait $advert
 check "status 0 after the window went" test $? -eq 0
 check "nothing printed then either" test ! -s "$tmp/out" -a ! -s "$tmp/err"

@@ -6,20 +6,15 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require python3
-fake="$(dirname "$0")/../tools/fake-terminal.py"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+test_folder
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
-restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
 
 # The answers arrive 300 ms after the query, when the program has stopped waiting: the advert runs
 # on until the key, and nothing of the answers is left for the shell.
 r=$(timeout 30 python3 "$fake" --kitty --attributes $'\e[?62;4c' --answer-delay 0.3 --key-after 2 -- "$bin" --display terminal)
 echo "late answers: $r"
 check "late answers: ended by the key, status 0" test "$(field status "$r")" = 0
-check "late answers: not ended early by them" below 1.9 "$(field wall "$r")"
+check "late answers: not ended early by them, only after the key" below -0.001 "$(field after_key "$r")"
 check "late answers: nothing left for the shell" test "$(field left "$r")" = "b''"
 
 # Keys typed after the one that ends the advert stay for the shell, also in a terminal that never
@@ -51,10 +46,10 @@ check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
 for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     signal=${case%:*} status=${case#*:}
-    rm -f "$dir/out"
-    r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$dir/out" -- "$bin" --display terminal)
+    rm -f "$tmp/out"
+    r=$(timeout 30 python3 "$fake" --signal "$signal" --signal-after 1 --capture "$tmp/out" -- "$bin" --display terminal)
     check "SIG$signal: status $status" test "$(field status "$r")" = "$status"
-    check "SIG$signal: the terminal put back" restored "$dir/out"
+    check "SIG$signal: the terminal put back" restored "$tmp/out"
 done
 
 # What auto chooses, by the terminal's answers and size: kitty images (APC G), sixel (DCS ... q),
@@ -64,9 +59,9 @@ for case in "kitty|--kitty|80x24|\\x1b_Ga=T" "sixel|--attributes=\x1b[?62;4c|80x
             "braille|--attributes=\x1b[?62;22c|80x24|\\xe2\\xa0" "blocks|--attributes=\x1b[?62;22c|320x100|\\xe2\\x96\\x80"; do
     IFS='|' read -r name answer size mark <<<"$case"
     answer=$(printf '%b' "$answer")
-    rm -f "$dir/out"
-    timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$dir/out" -- "$bin" --display terminal >/dev/null
-    check "auto at $size: $name" has "$dir/out" "$mark"
+    rm -f "$tmp/out"
+    timeout 30 python3 "$fake" "$answer" --size "$size" --cell 8x16 --key-after 1 --capture "$tmp/out" -- "$bin" --display terminal >/dev/null
+    check "auto at $size: $name" has "$tmp/out" "$mark"
 done
 
 # Each way of drawing at a tiny, a small, the usual and a huge size runs, ends by its key and

@@ -6,39 +6,19 @@ set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
 require tmux python3
-# tmux leaves its sockets behind when its servers end: they go in a directory of the test's own.
-tmp=$(mktemp -d)
-export TMUX_TMPDIR=$tmp
-# Each case has a tmux server of its own.
-cases=0
-socket=""
-tmux_() { tmux -L "$socket" -f /dev/null "$@" 2>/dev/null; }
-new_server() {
-    [ -n "$socket" ] && tmux_ kill-server
-    cases=$((cases + 1))
-    socket="starlit-test-$$-$cases"
-    tmux_ new-session -d "$@"
-    eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^\\$'"  # the shell's prompt
-}
-trap 'tmux_ kill-server; rm -rf "$tmp"' EXIT
-# Waits until the pane's state (alternate screen, cursor) matches, up to 5 seconds.
-wait_for() {
-    for _ in $(seq 50); do
-        [ "$(tmux_ display -p '#{alternate_on}')" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# Each case has a tmux server of its own (lib.sh's start_shell), its socket in $tmp.
+test_folder
+# Waits until the pane's alternate screen is on (1) or off (0), up to 5 seconds.
+wait_for() { eventually alternate_is "$1"; }
 
 # The advert started in the pane: the child of the pane's shell, found by process id, never by name.
-advert_pid() { pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -1; }
+advert_pid() { pgrep -P "$(tmux_run display -p '#{pane_pid}')" | head -1; }
 advert_catches() { local pid; pid=$(advert_pid); [ -n "$pid" ] && catches "$pid" "$1"; }
-row_is() { test "$(tmux_ capture-pane -p | sed -n "$1p")" = "$2"; }
 # Whether the pane shows braille patterns (U+2800 to U+28FF: E2 A0 80 to E2 A3 BF in UTF-8).
-shows_braille() { tmux_ capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+shows_braille() { tmux_run capture-pane -p | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 # Whether everything the pane shows lies between columns FIRST and LAST (1-based).
 within_columns() {
-    tmux_ capture-pane -p | python3 -c '
+    tmux_run capture-pane -p | python3 -c '
 import sys
 first, last = int(sys.argv[1]), int(sys.argv[2])
 cols = [i + 1 for line in sys.stdin.read().splitlines() for i, ch in enumerate(line) if ch != " "]
@@ -47,14 +27,21 @@ sys.exit(0 if cols and min(cols) >= first and max(cols) <= last else 1)' "$1" "$
 # eventually_long COMMAND...: retries the command for up to 10 seconds.
 eventually_long() { eventually "$@" || eventually "$@"; }
 # Whether a row of the pane reads exactly TEXT, spaces around it aside.
-reads() { tmux_ capture-pane -p | sed 's/^ *//; s/ *$//' | grep -qxF -- "$1"; }
+reads() { tmux_run capture-pane -p | sed 's/^ *//; s/ *$//' | grep -qxF -- "$1"; }
+# Whether the ticker's rows at 160x50 (pane rows 39 and 40) hold a message's worth of braille
+# cells with dots (40 and more; the stars there make a few).
+message_in_dots() {
+    tmux_run capture-pane -p | sed -n 39,40p | python3 -c '
+import sys
+sys.exit(0 if sum(0x2800 < ord(c) <= 0x28ff for c in sys.stdin.read()) >= 40 else 1)'
+}
 # Whether the pane shows no letters at all (the picture is all dots).
-no_letters() { ! tmux_ capture-pane -p | grep -q '[A-Za-z]'; }
+no_letters() { ! tmux_run capture-pane -p | grep -q '[A-Za-z]'; }
 
 run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ended with KEYS
     local name=$1 options=$2; shift 2
-    new_server -x "${COLUMNS_:-200}" -y "${ROWS_:-60}" "env -u TMUX PS1='$ ' bash --norc --noprofile"
-    tmux_ send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
+    start_shell "${COLUMNS_:-200}" "${ROWS_:-60}"
+    tmux_run send-keys "timeout --foreground 120 $bin --display terminal $options" Enter
     check "$name: the alternate screen is on" wait_for 1
     if [ -z "$options" ]; then
         # 200x60 cells hold less than the 320x100 that half blocks need for every pixel: braille.
@@ -66,25 +53,27 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
         check "$name: the first message reads as text" eventually_long reads "$MESSAGE_"
     fi
     if [ -n "${EXACT_:-}" ]; then
-        sleep 3.5  # past frame 200, when letters would show if a pixel were lost
+        # Past frame 200, when letters would show if a pixel were lost: the first message, on
+        # text row 20 (pixel rows 152 to 159: pane rows 39 and 40), is drawn in dots.
+        eventually_long message_in_dots
         check "$name: braille dots" shows_braille
         check "$name: no letters: every pixel in its place" no_letters
     fi
     # The ending key and the keys after it arrive together, while the advert still runs.
-    tmux_ send-keys "$@" "echo typed-after"
+    tmux_run send-keys "$@" "echo typed-after"
     check "$name: the alternate screen is left" wait_for 0
     eventually row_is 5 '$ echo typed-after'
     local pane
-    pane=$(tmux_ capture-pane -p)
+    pane=$(tmux_run capture-pane -p)
     check "$name: the name on row 1" test "$(sed -n 1p <<<"$pane")" = "THE STARLIT COVE BBS"
     check "$name: the number on row 2" test "$(sed -n 2p <<<"$pane")" = "   (723) 555-0117"
     check "$name: rows 3 and 4 empty" test -z "$(sed -n 3,4p <<<"$pane" | tr -d ' \n')"
     check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
-    check "$name: the cursor on row 5" test "$(tmux_ display -p '#{cursor_y}')" = 4
+    check "$name: the cursor on row 5" test "$(tmux_run display -p '#{cursor_y}')" = 4
     # Nothing was sent that tmux turns into the pane's title (the kitty query is an APC string).
-    check "$name: the pane's title untouched" sh -c "! tmux -L '$socket' display -p '#{pane_title}' | grep -q 'Gi='"
-    tmux_ send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
-    check "$name: the terminal mode is back" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q '^icanon echo'"
+    check "$name: the pane's title untouched" sh -c '! tmux -u -L "$1" -f /dev/null display -p "#{pane_title}" | grep -q Gi=' - "$socket"
+    tmux_run send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
+    check "$name: the terminal mode is back" eventually pane_has '^icanon echo'
 }
 
 run_case "a letter" "" q
@@ -100,11 +89,11 @@ COLUMNS_=160 ROWS_=50 EXACT_=1 run_case "160x50" "--seed 1234.5" q
 # At 80x24, for twelve seconds: all the text the pane shows is the messages' (stars aside), and
 # several messages read whole.
 messages='Lots of Online Games!|Lord,Tw2002,OOII,BRE,SRE!!!|Lots of FiLES!|CD-ROM!|Games!|Gifs|Doom / Doom II Files!|Music/Sound Files|Messages!|And Much More!!!!!|are gonna just sit here & read this?|or are you going to call?|Come on CALL!!!!|Your still just sitting here!|What are you waiting for!|The Starlit Cove (723) 555-0117|CALL NOW!!!!!!!!!'
-new_server -x 80 -y 24 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-tmux_ send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
+start_shell 80 24
+tmux_run send-keys "timeout 120 $bin --display terminal --seed 1234.5" Enter
 wait_for 1
-for _ in $(seq 60); do tmux_ capture-pane -p; echo; sleep 0.2; done >"$tmp/pane"
-tmux_ send-keys q
+for _ in $(seq 60); do tmux_run capture-pane -p; echo; sleep 0.2; done >"$tmp/pane"
+tmux_run send-keys q
 wait_for 0
 seen=$(python3 -c '
 import re, sys
@@ -121,8 +110,8 @@ check "80x24: all text is the messages', several read whole" test "$seen" -ge 3 
 # SIGTERM, SIGHUP and SIGQUIT end it as a key does: the terminal is restored and the exit screen
 # printed.
 for signal in TERM HUP QUIT; do
-    new_server -x 100 -y 30 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-    tmux_ send-keys "$bin --display terminal" Enter
+    start_shell 100 30
+    tmux_run send-keys "$bin --display terminal" Enter
     wait_for 1
     eventually advert_catches "$signal"
     kill -$signal "$(advert_pid)"
@@ -131,30 +120,30 @@ for signal in TERM HUP QUIT; do
 done
 
 # Suspended from outside, the shell gets the terminal back; continued, the advert takes it again.
-new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-tmux_ send-keys "$bin --display terminal" Enter
+start_shell 200 60
+tmux_run send-keys "$bin --display terminal" Enter
 wait_for 1
 eventually shows_braille  # drawing, its handlers in place
 kill -TSTP "$(advert_pid)"
 check "SIGTSTP: the alternate screen is left" wait_for 0
-check "SIGTSTP: the terminal mode is back for the shell" eventually sh -c "tmux -L '$socket' capture-pane -p | grep -q Stopped"
-tmux_ send-keys "fg" Enter
+check "SIGTSTP: the terminal mode is back for the shell" eventually pane_has Stopped
+tmux_run send-keys "fg" Enter
 check "continued: the alternate screen is on again" wait_for 1
 check "continued: the picture is drawn again" eventually shows_braille
-tmux_ send-keys q
+tmux_run send-keys q
 check "continued: a key still ends it" wait_for 0
 check "continued: the exit screen" eventually row_is 1 "THE STARLIT COVE BBS"
 
 # A resized terminal gets the picture laid out again, inside its new size.
-new_server -x 200 -y 60 "env -u TMUX PS1='$ ' bash --norc --noprofile"
-tmux_ send-keys "$bin --display terminal" Enter
+start_shell 200 60
+tmux_run send-keys "$bin --display terminal" Enter
 wait_for 1
 eventually shows_braille
-tmux_ resize-window -x 90 -y 30
+tmux_run resize-window -x 90 -y 30
 # At 90x30 cells the picture is 80 cells wide from column 6 (it was 160 from column 21).
 check "resized: inside the new size, centred" eventually within_columns 6 85
 check "resized: the picture is drawn again" shows_braille
-tmux_ send-keys q
+tmux_run send-keys q
 check "resized: a key still ends it" wait_for 0
 
 finish

@@ -36,13 +36,11 @@ geometry_is() { test "$(geometry)" = "$1"; }
 
 # ended_like_a_key WHAT: the advert has ended with status 0 and the exit screen.
 ended_like_a_key() {
-    local what=$1 _
-    for _ in $(seq 50); do kill -0 $advert 2>/dev/null || break; sleep 0.1; done
-    if kill -0 $advert 2>/dev/null; then
+    local what=$1
+    if ! wait_for_exit "$advert" 5; then
         check "$what: the advert ends" false
         kill $advert
-        sleep 1
-        pkill -KILL -P $advert  # the program, if SIGTERM did not end it either
+        wait_for_exit "$advert" 1 || pkill -KILL -P $advert  # the program, if SIGTERM did not end it either
     fi
     wait $advert
     check "$what: status 0" test $? -eq 0
@@ -130,7 +128,6 @@ start_server 1280x980
 openbox >"$tmp/openbox.log" 2>&1 &
 servers+=("$!")
 eventually desktop_laid_out
-sleep 0.5
 for try in 1 2 3 4 5 6; do
     start_advert --record "$tmp/wm-$try.gif"
     xdotool windowclose "$window"
@@ -143,8 +140,7 @@ check "window manager, windowclose: no temporary file left" test "$(ls -A "$tmp"
 start_advert
 program=$(pgrep -P "$advert")
 kill -TERM "$program"
-for _ in $(seq 10); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-check "window manager, SIGTERM: ended within a second" sh -c "! kill -0 $program 2>/dev/null"
+check "window manager, SIGTERM: ended within a second" wait_for_exit "$program" 1
 ended_like_a_key "window manager, SIGTERM"
 
 finish

@@ -6,19 +6,10 @@
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
-require Xvfb xdotool
-tmp=$(mktemp -d)
-
+require Xvfb xdotool import identify
 xvfb=
 advert=""
-trap '[ -n "$advert" ] && kill $advert 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-
-# Waits up to TENTHS tenths of a second for the advert to end.
-ended_within() {
-    local _
-    for _ in $(seq "$1"); do kill -0 "$advert" 2>/dev/null || return 0; sleep 0.1; done
-    return 1
-}
+test_folder '[ -n "$advert" ] && kill $advert 2>/dev/null'
 
 # name | options | whether xdotool types the key through a scratch key code | xdotool command
 cases=(
@@ -36,7 +27,8 @@ for row in "${cases[@]}"; do
     window=$(timeout 10 xdotool search --sync --name '^The Starlit Cove BBS$' | head -1)
     check "$name: the window appears" test -n "$window"
     [ -n "$window" ] || { kill $advert; wait $advert; advert=""; stop_xvfb; continue; }
-    sleep 1
+    # Drawing, so reading its keys: a key sent before would be lost.
+    eventually window_drawn "$window"
     xdotool windowfocus --sync "$window" 2>/dev/null
     read -r verb key <<<"$command"
     # To the focused window, as a keyboard would (events sent to a window are not typed text).
@@ -46,12 +38,12 @@ for row in "${cases[@]}"; do
     # now and then SDL reads the event after the mapping is gone: then the key is pressed again.
     # (Those keys only: q is on the map, and a slow frame must not hide behind a second press.)
     for _ in 1 2 3 4 5; do
-        [ -n "$scratch" ] && ! ended_within 20 || break
+        [ -n "$scratch" ] && ! wait_for_exit "$advert" 2 || break
         echo "note: $name: pressed again"
         xdotool "$verb" "$key" 2>/dev/null
     done
     # A frame at --fps 0.2 is 5 s: the advert is gone well before.
-    check "$name: ends the advert at once" ended_within 20
+    check "$name: ends the advert at once" wait_for_exit "$advert" 2
     kill $advert 2>/dev/null
     wait $advert
     status=$?

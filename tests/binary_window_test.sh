@@ -7,32 +7,28 @@ bin=$1
 enlarged=$2
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool import
-tmp=$(mktemp -d)
-
 xvfb=
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+test_folder
 start_xvfb
 
 timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
 check "window appears with its title" test -n "$window"
-# drawn: a screenshot of the window shows more than one colour (the advert has drawn in it).
-drawn() { import -window "$window" "$tmp/window.png" 2>/dev/null && test "$(identify -format %k "$tmp/window.png")" -gt 1; }
 if [ -n "$window" ]; then
     geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
     check "window is 960x720 (4:3)" test "$geometry" = 960x720
-    check "window screenshot taken" eventually drawn
+    check "window screenshot taken" eventually window_drawn "$window"
     [ -n "${KEEP_WINDOW_SHOT:-}" ] && cp "$tmp/window.png" "$KEEP_WINDOW_SHOT"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     # Shift, Ctrl or Alt alone put nothing in the keyboard buffer: the advert goes on.
     xdotool key --window "$window" shift ctrl alt
-    sleep 0.5  # that something does not happen: there is no condition to wait for
-    check "Shift, Ctrl and Alt alone do not end it" kill -0 $advert
+    # Two frames on, the keys were taken: it still runs.
+    runs_on() { window_draws_on "$window" && kill -0 "$advert"; }
+    check "Shift, Ctrl and Alt alone do not end it" runs_on
     xdotool key --window "$window" "${END_KEY:-q}" 2>/dev/null  # the window may be gone before the key is up
 fi
-for _ in $(seq 50); do kill -0 $advert 2>/dev/null || break; sleep 0.1; done
-if kill -0 $advert 2>/dev/null; then
+if ! wait_for_exit "$advert" 5; then
     check "a key ends the advert" false
     kill $advert
 fi

@@ -8,8 +8,8 @@ source_dir=$3
 source "$(dirname "$0")/lib.sh"
 require convert python3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+test_folder
+work=$tmp
 mkdir "$work/docs" "$work/scratch"
 check "tools/make-docs-media.sh runs" timeout 300 "$source_dir/tools/make-docs-media.sh" "$program" "$cells_picture" "$work/docs" "$work/scratch"
 for picture in advert.gif frame.png terminal-80x24.png terminal-120x40.png terminal-160x50.png terminal-320x100.png; do

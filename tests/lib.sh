@@ -1,13 +1,33 @@
-# Shared by the shell tests of the real binary: checks, waiting, and what the exit screen shows.
-# Source it; call `finish` last.
+# Shared by the shell tests of the real binary: checks, waiting, tmux, X servers, and what the exit
+# screen shows. Source it; call `finish` last.
+
+# What the tests rely on, whatever the caller's environment (a shell with TERM=dumb, LANG=C, no
+# HOME): UTF-8 for the program's and the panes' characters. TERM is given where a terminal is:
+# tmux, xterm and foot set their own, tools/fake-terminal.py its own, a test's `script` its own.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE
+# A home for the tools that look for one (their settings, caches): the user's, from the password
+# database, when the caller gave none.
+[ -n "${HOME:-}" ] || HOME=$(getent passwd "$(id -u)" | cut -d: -f6)
+export HOME
 
 passes=0
 failures=0
 
-# check NAME COMMAND...: runs the command and counts it as passed or failed.
+# test_folder [COMMAND]: the test's folder, $tmp; at the end (the EXIT trap) COMMAND runs (what
+# else the test must stop), then the test's tmux server and X server are stopped and the folder
+# removed.
+test_folder() {
+    tmp=$(mktemp -d)
+    at_exit=${1:-:}
+    trap 'eval "$at_exit"; stop_tmux; stop_xvfb; rm -rf "$tmp"' EXIT
+}
+
+# check NAME COMMAND...: runs the command and counts it as passed or failed; its status is the
+# command's, so that `check ... || show-why` shows why only on a failure.
 check() {
     local name=$1; shift
-    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); fi
+    if "$@"; then echo "ok: $name"; passes=$((passes + 1)); else echo "FAILED: $name"; failures=$((failures + 1)); return 1; fi
 }
 
 # within TENTHS COMMAND...: retries the command for up to TENTHS tenths of a second.
@@ -23,6 +43,18 @@ within() {
 
 # eventually COMMAND...: retries the command for up to 5 seconds.
 eventually() { within 50 "$@"; }
+
+# gone PID: the process has ended (a child of the test's shell is reaped by it, so a zombie does
+# not count as running).
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# wait_for_exit PID SECONDS: polls until PID has ended, for up to SECONDS (tenths allowed); false
+# when it still runs then.
+wait_for_exit() {
+    local tenths
+    tenths=$(awk -v s="$2" 'BEGIN { printf "%d", s * 10 + 0.5 }')
+    within "$tenths" gone "$1"
+}
 
 # catches PID SIGNAL: the process has its own handler for the signal (the SigCgt mask of
 # /proc/PID/status): what to wait for before sending it one.
@@ -76,7 +108,7 @@ start_xvfb() {
 # that is sent keys: a key xdotool typed for one run was seen to reach the next run's window on
 # the same server, on a loaded machine.
 stop_xvfb() {
-    [ -n "$xvfb" ] || return 0
+    [ -n "${xvfb:-}" ] || return 0
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     xvfb=
@@ -89,6 +121,20 @@ import() { timeout 20 "$(type -P import)" "$@"; }
 xdotool() { timeout 20 "$(type -P xdotool)" "$@"; }
 xprop() { timeout 20 "$(type -P xprop)" "$@"; }
 xwininfo() { timeout 20 "$(type -P xwininfo)" "$@"; }
+
+# window_drawn WINDOW: a screenshot of the window ($tmp/window.png) shows more than one colour:
+# the advert has drawn in it.
+window_drawn() { import -window "$1" "$tmp/window.png" 2>/dev/null && test "$(identify -format %k "$tmp/window.png")" -gt 1; }
+# window_draws_on WINDOW: the window shows two pictures after the one it shows now: the program has
+# gone on through two frames, taking the events that came before them.
+window_draws_on() {
+    local shot
+    for shot in 1 2; do
+        import -window "$1" -depth 8 "rgb:$tmp/before.rgb" 2>/dev/null || return 1
+        eventually window_changed "$1" || return 1
+    done
+}
+window_changed() { import -window "$1" -depth 8 "rgb:$tmp/now.rgb" 2>/dev/null && ! cmp -s "$tmp/before.rgb" "$tmp/now.rgb"; }
 
 # stopped_shows_a_frame PID CUT FIND: stops the program PID, lets the terminal draw what it was
 # sent, and has CUT (a function) cut the picture out of a screenshot into $tmp/picture.rgb, with
@@ -134,11 +180,67 @@ stop_terminal_test() {
     rm -rf "$tmp"
 }
 
+# A tmux server of the test's own for each case, its socket in $tmp (TMUX_TMPDIR: tmux leaves its
+# socket behind when its server ends), never the user's server or configuration.
+# tmux_run ARGS...: tmux on the test's server ($socket), UTF-8 whatever the locale.
+tmux_run() { tmux -u -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+# start_tmux WIDTH HEIGHT COMMAND: a fresh server (the last one killed: a server just told to end
+# may still hold its socket) with one pane of WIDTHxHEIGHT cells running COMMAND.
+tmux_servers=0
+socket=""
+start_tmux() {
+    export TMUX_TMPDIR=$tmp
+    stop_tmux
+    tmux_servers=$((tmux_servers + 1))
+    socket="starlit-$$-$tmux_servers"
+    tmux_run new-session -d -x "$1" -y "$2" "$3"
+}
+# start_shell WIDTH HEIGHT [VARIABLE=VALUE...]: start_tmux with a bare bash whose prompt is "$ "
+# (given the variables), once the prompt shows.
+start_shell() {
+    local width=$1 height=$2
+    shift 2
+    start_tmux "$width" "$height" "env -u TMUX $* PS1='$ ' bash --norc --noprofile"
+    eventually pane_has '^\$'
+}
+# stop_tmux: ends the test's server, if one runs (the EXIT trap calls it too).
+stop_tmux() {
+    [ -n "$socket" ] && tmux_run kill-server
+    socket=""
+}
+# pane_echo_off: the pane's terminal echoes nothing: a program has taken it to read its keys one by
+# one (a key typed before then would wait for a whole line, or be flushed).
+pane_echo_off() { stty -F "$(tmux_run display -p '#{pane_tty}')" -a | grep -q -- '-echo '; }
+# pane_has REGEX: a line of the pane matches.
+pane_has() { tmux_run capture-pane -p | grep -q -- "$1"; }
+# row_is N TEXT: the pane's row N (from 1) reads exactly TEXT.
+row_is() { test "$(tmux_run capture-pane -p | sed -n "$1p")" = "$2"; }
+# alternate_is 0|1: the pane's alternate screen is off or on.
+alternate_is() { [ "$(tmux_run display -p '#{alternate_on}')" = "$1" ]; }
+# pane_program NAME: the process called NAME that the pane's shell started, found as the pane's
+# child, never by name alone.
+pane_program() { pgrep -P "$(tmux_run display -p '#{pane_pid}')" -x "$1"; }
+
+# For the tests in a pseudo-terminal (tools/fake-terminal.py, $fake), which prints one line of
+# figures ("status=0 wall=2.01 ... left=b'xyz' ...").
+fake="$(dirname "${BASH_SOURCE[0]}")/../tools/fake-terminal.py"
+# field NAME LINE: the figure NAME of the line.
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+# below A B: the number A is less than B.
+below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
+# restored FILE: what the program wrote (FILE) leaves the alternate screen last and shows the cursor.
+restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
-# The closing line, and the status: 0 only when nothing failed.
+# The closing line, and the status: 0 only when something was checked and nothing failed (a test
+# that checked nothing, because a case list came out empty or a loop never ran, is no pass).
 finish() {
     echo "$passes passed, $failures failed"
+    if [ $((passes + failures)) -eq 0 ]; then
+        echo "FAILED: no check ran"
+        return 1
+    fi
     test "$failures" -eq 0
 }

@@ -107,7 +107,9 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
             const std::size_t end = r.output.find('\n', start);
             const std::string line = r.output.substr(start, end - start);
             // A line longer than the width is only an option that has its meaning on the next line.
-            if (line.size() > static_cast<std::size_t>(width)) EXPECT_EQ(line.find("  ", 2), std::string::npos) << line;
+            if (line.size() > static_cast<std::size_t>(width)) {
+                EXPECT_EQ(line.find("  ", 2), std::string::npos) << line;
+            }
             start = end + 1;
         }
         for (const char* number : {"{0", "=0", "0,1"}) EXPECT_EQ(r.output.find(number), std::string::npos) << r.output;

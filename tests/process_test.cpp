@@ -3,6 +3,7 @@
 // how the child ended.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,12 +62,24 @@ Ended run(const Case& c, const std::string& dir) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
         int temporary = process::remember_temporary(file);
         if (c.advert_runs) process::on_end_signals(end_requested);
+        // The parent's signal may come as soon as it reads "ready": blocked until the child waits
+        // for it, and the wait unblocks it in the same step (ppoll), so it cannot slip in between
+        // and leave the child waiting for ever. The wait gives up after ten seconds, with no mark.
+        sigset_t blocked, waiting;
+        sigemptyset(&blocked);
+        if (c.send == Send::FromParent) sigaddset(&blocked, c.signal);
+        ::sigprocmask(SIG_BLOCK, &blocked, &waiting);
+        sigdelset(&waiting, c.signal);
         [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
         switch (c.send) {
             case Send::Raise: std::raise(c.signal); break;
             case Send::Twice: std::raise(c.signal), std::raise(c.signal); break;
             case Send::TwiceApart: std::raise(c.signal), ::usleep(600000), std::raise(c.signal); break;
-            case Send::FromParent: ::pause(); break;
+            case Send::FromParent: {
+                const timespec bound{10, 0};
+                ::ppoll(nullptr, 0, &bound, &waiting);
+                break;
+            }
             case Send::SizeLimit: {
                 const rlimit one{1, RLIM_INFINITY};
                 ::setrlimit(RLIMIT_FSIZE, &one);
@@ -84,10 +97,7 @@ Ended run(const Case& c, const std::string& dir) {
     char x;
     EXPECT_EQ(::read(ready[0], &x, 1), 1);
     ::close(ready[0]);
-    if (c.send == Send::FromParent) {
-        ::usleep(20000);
-        ::kill(child, c.signal);
-    }
+    if (c.send == Send::FromParent) ::kill(child, c.signal);
     int status = 0;
     ::waitpid(child, &status, WUNTRACED);
     if (WIFSTOPPED(status)) {

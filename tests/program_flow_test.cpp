@@ -49,7 +49,9 @@ TEST_F(Machine, StartUpPreparesWhatTheFirstFramesShow) {
             covered = covered || (placed_y[j] == placed_y[i] &&
                                   (placed_x[j] == placed_x[i] || placed_x[j] - speed_j == placed_x[i]));
         }
-        if (!covered) EXPECT_EQ(display().pixel(x, y), colour) << "star " << i;
+        if (!covered) {
+            EXPECT_EQ(display().pixel(x, y), colour) << "star " << i;
+        }
     }
     EXPECT_EQ(stars_by_speed, (std::map<float, int>{{1, 47}, {2, 19}, {3, 9}}));
     EXPECT_EQ(display().pixel(219, 10), 32 + 2) << "the O of the name, offset 2, in frame 1";

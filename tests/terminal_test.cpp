@@ -737,7 +737,7 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     Frame f = blank_frame();
     for (int i = 0; i < 320 * 200; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256);
     // Also a size whose last band is cut short.
-    for (const auto [width, height] : {std::pair{320, 200}, std::pair{960, 720}, std::pair{37, 29}}) {
+    for (const auto& [width, height] : {std::pair{320, 200}, std::pair{960, 720}, std::pair{37, 29}}) {
         std::string sixel = outputs::sixel_image(f.view(), width, height);
         ASSERT_FALSE(sixel.empty());
         unsigned char* pixels = nullptr;

@@ -8,9 +8,8 @@ kind=$2
 here=$(dirname "$0")
 source "$here/lib.sh"
 require valgrind python3
-tmp=$(mktemp -d)
 xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+test_folder
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
           --show-leak-kinds=definite --track-origins=yes --num-callers=30
@@ -29,7 +28,7 @@ case $kind in
         answer=()
         [ "$kind" = kitty ] && answer=(--kitty)
         [ "$kind" = sixel ] && answer=(--attributes $'\e[?62;4;22c')
-        python3 "$here/../tools/fake-terminal.py" --size 80x24 --cell 10x20 "${answer[@]}" --timeout 240 \
+        python3 "$fake" --size 80x24 --cell 10x20 "${answer[@]}" --timeout 240 \
             --capture "$tmp/written" -- "${memcheck[@]}" "$bin" --display terminal --terminal-graphics "$kind" \
             --seed 1234.5 --frames 6 >"$tmp/figures"
         status=$(sed -n "s/^status=\(-\?[0-9]*\) .*/\1/p" "$tmp/figures")

@@ -114,7 +114,7 @@ std::vector<display::Rgb8> enlarged(const display::StillPicture& frame, const ou
 double psnr(const std::vector<display::Rgb8>& a, const std::vector<display::Rgb8>& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        for (const auto [p, q] : {std::pair{a[i].r, b[i].r}, std::pair{a[i].g, b[i].g}, std::pair{a[i].b, b[i].b}}) {
+        for (const auto& [p, q] : {std::pair{a[i].r, b[i].r}, std::pair{a[i].g, b[i].g}, std::pair{a[i].b, b[i].b}}) {
             sum += (p - q) * (p - q);
         }
     }

@@ -88,9 +88,9 @@ def main():
             answer = (b"\x1b_Gi=31;OK\x1b\\" if a.kitty else b"") + a.attributes.encode()
             os.write(master, answer)
             answered_at = -1.0
-        if a.key_after is not None and not key_sent and now >= a.key_after:
+        if a.key_after is not None and key_sent is False and now >= a.key_after:
             os.write(master, a.key.encode())
-            key_sent = True
+            key_sent = now
         if a.stall_after is not None and not stall_begun and now >= a.stall_after:
             stalled = stall_begun = True
         if a.signal and not signalled and now >= a.signal_after:
@@ -149,10 +149,14 @@ def main():
     left = found.group(1) if found else b"?"
     mode = found.group(2).decode() if found else "?"
     after_signal = "%.3f" % (wall - signalled) if signalled else "-"
+    # How long after the key the program ended: negative when it ended before the key came.
+    after_key = "%.3f" % (wall - key_sent) if key_sent is not False else "-"
     after_hang_up = "%.3f" % (wall - hung_up) if hung_up is not False else "-"
-    print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d mode=%s after_hang_up=%s" % (
+    print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d mode=%s after_hang_up=%s "
+          "after_key=%s" % (
         os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime,
-        (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out), mode, after_hang_up))
+        (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out), mode, after_hang_up,
+        after_key))
     return 0
 
 
