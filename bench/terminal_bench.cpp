@@ -70,14 +70,14 @@ std::unique_ptr<outputs::Drawing> cells(outputs::ColourDepth depth) {
 void BM_TerminalBlocks(benchmark::State& state) { measure(state, [] { return cells<outputs::HalfBlocks>(outputs::ColourDepth::TrueColour); }); }
 BENCHMARK(BM_TerminalBlocks)->Apply(sizes);
 
-void BM_TerminalBraille(benchmark::State& state) { measure(state, [] { return cells<outputs::Braille>(outputs::ColourDepth::TrueColour); }); }
+void BM_TerminalBraille(benchmark::State& state) { measure(state, [] { return cells<outputs::BrailleCells>(outputs::ColourDepth::TrueColour); }); }
 BENCHMARK(BM_TerminalBraille)->Apply(sizes);
 
 // 256 colours, for terminals that do not say they take 24-bit colour.
 void BM_TerminalBlocks256(benchmark::State& state) { measure(state, [] { return cells<outputs::HalfBlocks>(outputs::ColourDepth::Palette256); }); }
 BENCHMARK(BM_TerminalBlocks256)->Args({160, 50})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_TerminalBraille256(benchmark::State& state) { measure(state, [] { return cells<outputs::Braille>(outputs::ColourDepth::Palette256); }); }
+void BM_TerminalBraille256(benchmark::State& state) { measure(state, [] { return cells<outputs::BrailleCells>(outputs::ColourDepth::Palette256); }); }
 BENCHMARK(BM_TerminalBraille256)->Args({160, 50})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_TerminalKitty(benchmark::State& state) { measure(state, [] { return std::make_unique<outputs::Kitty>(); }); }

@@ -478,7 +478,7 @@ TEST(CellDrawings, ChangesDecodeToTheFrameDrawnWholeAndToItsPixels) {
                                        "x" + std::to_string(size.rows) +
                                        (depth == outputs::ColourDepth::TrueColour ? "" : " in 256 colours");
                 auto make = [&]() -> std::unique_ptr<outputs::CellDrawing> {
-                    if (braille) return std::make_unique<outputs::Braille>(depth);
+                    if (braille) return std::make_unique<outputs::BrailleCells>(depth);
                     return std::make_unique<outputs::HalfBlocks>(depth);
                 };
                 const auto changes = make();
@@ -589,7 +589,7 @@ TEST(Braille, FixturesGiveExactBytes) {
     };
     for (const auto& c : cases) {
         Frame f = blank_frame();
-        outputs::Braille b(outputs::ColourDepth::TrueColour);
+        outputs::BrailleCells b(outputs::ColourDepth::TrueColour);
         b.place({160, 50});
         b.picture(f.view());
         for (const Pixel& p : c.pixels) f.pixel(p.x, p.y) = p.colour;
@@ -600,7 +600,7 @@ TEST(Braille, FixturesGiveExactBytes) {
 TEST(Braille, AtFullSizeAWholeFrameDecodesBackToItsLitPixels) {
     Frame f;
     ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", f));
-    const auto screen = shown<outputs::Braille>({160, 50}, {&f});
+    const auto screen = shown<outputs::BrailleCells>({160, 50}, {&f});
     static constexpr int bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
     int lit = 0;
     for (int y = 0; y < 200; ++y)
@@ -630,7 +630,7 @@ TEST(Braille, ScaledDownEveryLitPixelKeepsItsDot) {
         return false;
     };
     for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 24}, outputs::TerminalSize{120, 40}}) {
-        outputs::Braille b(outputs::ColourDepth::TrueColour);
+        outputs::BrailleCells b(outputs::ColourDepth::TrueColour);
         b.place(size);
         const outputs::CellLayout l = b.layout();
         cells::Screen screen(size.columns, size.rows);
@@ -660,7 +660,7 @@ TEST(TextCells, EachMessageReadsAsItsTextWhereThePictureIsSmall) {
         const int column = 20 - static_cast<int>(message.size()) / 2;
         print_at(f, 19, column, message, 7);
         for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 24}, outputs::TerminalSize{120, 40}}) {
-            for (const auto& screen : {shown<outputs::Braille>(size, {&f}), shown<outputs::HalfBlocks>(size, {&f})}) {
+            for (const auto& screen : {shown<outputs::BrailleCells>(size, {&f}), shown<outputs::HalfBlocks>(size, {&f})}) {
                 int found = -1;
                 for (int row = 0; row < size.rows; ++row)
                     if (!plain_text(screen, row).empty()) found = found < 0 ? row : -2;
@@ -681,7 +681,7 @@ TEST(TextCells, AStarInAMessageCellIsDrawnAsPictureAndAloneGlyphsStayPicture) {
     print_at(f, 19, 17, "Games!", 7);
     Frame starred = f;
     starred.pixel(19 * 8 + 7, 19 * 8 + 7) = 15;  // in the cell of the 'm'
-    const auto screen = shown<outputs::Braille>({80, 24}, {&starred});
+    const auto screen = shown<outputs::BrailleCells>({80, 24}, {&starred});
     const int row = 18;
     const std::string text = plain_text(screen, row);
     EXPECT_EQ(text.find("Games!"), std::string::npos) << text;
@@ -694,16 +694,16 @@ TEST(TextCells, AStarInAMessageCellIsDrawnAsPictureAndAloneGlyphsStayPicture) {
     // One glyph alone on its row is no text: a piece of the logo may look like one.
     Frame lone = blank_frame();
     print_at(lone, 5, 10, "L", 40);
-    const auto lone_screen = shown<outputs::Braille>({80, 24}, {&lone});
+    const auto lone_screen = shown<outputs::BrailleCells>({80, 24}, {&lone});
     for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(lone_screen, r), "") << r;
     // Nor are glyphs of lines without a letter or digit: the logo's digits have bottom strokes
     // that match "__" side by side (frame 201, row 6).
     Frame logo;
     ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0201.png", logo));
-    const auto logo_screen = shown<outputs::Braille>({80, 24}, {&logo});
+    const auto logo_screen = shown<outputs::BrailleCells>({80, 24}, {&logo});
     for (int r = 0; r < 24; ++r) EXPECT_EQ(plain_text(logo_screen, r).find('_'), std::string::npos) << r;
     // At full size the picture is exact: no text at all.
-    const auto exact = shown<outputs::Braille>({160, 50}, {&f});
+    const auto exact = shown<outputs::BrailleCells>({160, 50}, {&f});
     for (int r = 0; r < 50; ++r) EXPECT_EQ(plain_text(exact, r), "") << r;
 }
 
@@ -946,7 +946,7 @@ TEST(Drawings, StayInsideTerminalsOfEverySize) {
                                              outputs::TerminalSize{80, 24, 8, 16}, outputs::TerminalSize{400, 150, 8, 16}}) {
         std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
         drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
-        drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
+        drawings.emplace_back("braille", std::make_unique<outputs::BrailleCells>(outputs::ColourDepth::TrueColour));
         drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
         drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
         drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));

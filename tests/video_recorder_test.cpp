@@ -166,7 +166,9 @@ TEST(VideoCoding, EveryVideoRowNamesWhatFfmpegHas) {
             }
         }
         EXPECT_NE(c.good[0].key, nullptr) << "an encoder without settings";
-        if (c.timescale) EXPECT_TRUE(takes(muxer, c.timescale)) << c.timescale;
+        if (c.timescale) {
+            EXPECT_TRUE(takes(muxer, c.timescale)) << c.timescale;
+        }
         avformat_free_context(muxer);
         avcodec_free_context(&context);
     }

@@ -177,7 +177,9 @@ TEST(Writer, AnOutputsEndRequestGivesUpAFileIntoAReaderThatStoppedReading) {
             reader.join();
             EXPECT_EQ(written, c.written) << c.name;
             EXPECT_GE(took, c.at_least_ms) << c.name;
-            if (!c.written) EXPECT_NE(file.write_error().find("nothing reads from it any more"), std::string::npos) << c.name;
+            if (!c.written) {
+                EXPECT_NE(file.write_error().find("nothing reads from it any more"), std::string::npos) << c.name;
+            }
         }
         process::forget_end_request();
         ::close(reader_end);
@@ -210,7 +212,7 @@ TEST(Writer, TheReportTheProgressLineAndTheLastWordsDoNotHangOnAStandardErrorTha
     };
     std::vector<Child> children;
     for (const Case& c : cases) {
-        Child child{&c};
+        Child child{&c, -1, -1, -1, {}};
         int err = -1;
         if (c.err == Err::StoppedTerminal) {
             int terminal = -1;

@@ -10,6 +10,6 @@ namespace outputs {
 
 ScreenCell braille_cell(const Dots& dots, int column, int row);
 extern template class CellsOf<2, 4, braille_cell>;
-using Braille = CellsOf<2, 4, braille_cell>;
+using BrailleCells = CellsOf<2, 4, braille_cell>;
 
 }  // namespace outputs

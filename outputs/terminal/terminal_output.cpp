@@ -60,7 +60,7 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
     switch (graphics) {
         case TerminalGraphics::Kitty: return std::make_unique<Kitty>();
         case TerminalGraphics::Sixel: return std::make_unique<Sixel>(stacks_sixel_images(answers));
-        case TerminalGraphics::Braille: return std::make_unique<Braille>(depth);
+        case TerminalGraphics::Braille: return std::make_unique<BrailleCells>(depth);
         default: return std::make_unique<HalfBlocks>(depth);
     }
 }
