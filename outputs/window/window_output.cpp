@@ -280,6 +280,8 @@ std::string WindowOutput::open() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
+        if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;
         return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
     }
     // With no display SDL quietly falls back to drawing off screen: that is no window.
@@ -336,13 +338,14 @@ void WindowOutput::close(const Picture&) {
     if (!impl_) return;
     // With the connection gone there is nothing left to tell the server; Xlib's display stays
     // as the failed connection left it.
+    x11::closing();
     if (!x11::connection_lost()) {
         SDL_StopTextInput();
         x11::never_wait_for_unmap(impl_->window);
         if (impl_->window) SDL_DestroyWindow(impl_->window);
-        x11::unwatch();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    x11::unwatch();
+    if (!x11::connection_lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     impl_.reset();
 }
 
