@@ -11,7 +11,7 @@ set -u
 bin=$1
 saver_window=$2
 source "$(dirname "$0")/lib.sh"
-require Xvfb python3 identify
+require Xvfb python3 identify import
 export LC_ALL=C.UTF-8 TERM=xterm
 unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
 tmp=$(mktemp -d)
@@ -96,9 +96,14 @@ start_xvfb 1024x768
 make_window 800 300
 start_program --window-id "$window"
 check "drawn at 800x300: the picture 400x300 in its middle" eventually letterboxed 200 600
-ask configure 32767 32767
+ask configure 400 300
 sleep 0.5
 check "a ConfigureNotify sent by another client changes nothing" letterboxed 200 600
+ask configure 32767 32767
+sleep 1
+hwm=$(high_water_mb)
+check "a huge ConfigureNotify sent by another client: the memory stays below 300 MB (${hwm} MB)" test "${hwm:-1000}" -lt 300
+check "a huge ConfigureNotify sent by another client changes nothing either" letterboxed 200 600
 ask resize 32767 32767
 sleep 2
 check "resized to 32767x32767: still running" kill -0 "$program"
@@ -112,6 +117,24 @@ ends_within 10
 check "resized: SIGTERM ends it with status 0" test "$status" = 0
 check "resized: nothing printed" test ! -s "$tmp/out" -a ! -s "$tmp/err"
 cat "$tmp/err"
+
+# The program's own window, resized by another client to the largest size X allows: nothing the
+# size of it is made, and it draws again once it is given a size a screen has.
+if type -P xdotool >/dev/null; then
+    start_program --display window
+    sdl_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
+    timeout 10 xdotool windowsize "$sdl_window" 32767 32767
+    sleep 1.5
+    hwm=$(high_water_mb)
+    echo "the window's memory at its highest: ${hwm} MB"
+    check "window resized to 32767x32767: the memory stays below 300 MB" test "${hwm:-1000}" -lt 300
+    timeout 10 xdotool windowsize "$sdl_window" 640 480
+    window_drawn() { import -window "$sdl_window" "$tmp/window.png" 2>/dev/null && test "$(identify -format %k "$tmp/window.png")" -gt 1; }
+    check "window resized back to 640x480: drawn again" eventually window_drawn
+    kill -TERM "$program"
+    ends_within 10
+    check "window resized: SIGTERM ends it with status 0" test "$status" = 0
+fi
 
 # A window nothing can draw into: the program's own message, status 1, no file left behind.
 make_window 640 480 input-only

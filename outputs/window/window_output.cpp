@@ -145,6 +145,9 @@ bool window_display_reachable(std::string* why_not) {
     return why.empty();
 }
 
+// The largest side of a window the output draws into (an 8K screen's is 7680).
+constexpr int largest_side = 16384;
+
 // The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
 // neighbour. It draws straight into the window's surface and hands the display only the
 // rectangles that changed, so a frame in which a few stars moved costs next to nothing.
@@ -159,6 +162,14 @@ struct WindowOutput::Impl {
     PixelMap map{1, 1};                        // the screen's pixels at the picture's size
 
     bool attach_surface() {
+        // SDL makes the surface whole, at the window's size: a window that another client made
+        // larger than any screen gets none, and shows nothing until it is resized again.
+        int width = 0, height = 0;
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+        if (width > largest_side || height > largest_side) {
+            surface = nullptr;
+            return false;
+        }
         surface = SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
