@@ -73,20 +73,8 @@ ends_within() {
 }
 
 # The picture is 4:3 between columns LEFT and RIGHT of the window: black beside it, the logo in
-# its top rows (tests/binary_screensaver_test.sh looks the same way).
-letterboxed() {
-    ask grab "$tmp/shown.ppm" && python3 - "$tmp/shown.ppm" "$@" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read().split(b'\n', 3)
-width, height = map(int, data[1].split())
-pixels = data[3]
-left, right = int(sys.argv[2]), int(sys.argv[3])
-def lit(x, y): return any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
-sides = any(lit(x, y) for y in range(height) for x in list(range(left)) + list(range(right, width)))
-logo = any(lit(x, y) for y in range(height // 3) for x in range(left, right))
-sys.exit(0 if not sides and logo else 1)
-PY
-}
+# its top rows (picture_between in tests/lib.sh).
+letterboxed() { ask grab "$tmp/shown.ppm" && picture_between "$tmp/shown.ppm" "$@"; }
 high_water_mb() { awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$program/status"; }
 
 start_xvfb 1024x768
