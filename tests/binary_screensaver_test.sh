@@ -72,19 +72,7 @@ make_window 640 480
 timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
 advert=$!
 # The picture is 4:3 in the middle of the window: black on both sides, the logo in its top rows.
-letterboxed() {
-    ask grab "$tmp/shown.ppm" && python3 - "$tmp/shown.ppm" "$@" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read().split(b'\n', 3)
-width, height = map(int, data[1].split())
-pixels = data[3]
-left, right = int(sys.argv[2]), int(sys.argv[3])
-def lit(x, y): return any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
-sides = any(lit(x, y) for y in range(height) for x in list(range(left)) + list(range(right, width)))
-logo = any(lit(x, y) for y in range(height // 3) for x in range(left, right))
-sys.exit(0 if width * 1000 + height and not sides and logo else 1)
-PY
-}
+letterboxed() { ask grab "$tmp/shown.ppm" && picture_between "$tmp/shown.ppm" "$@"; }
 check "the window is drawn" eventually letterboxed 0 640
 if type -P xdotool >/dev/null; then
     xdotool key --window "$window" q Return space 2>/dev/null

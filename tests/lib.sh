@@ -230,6 +230,21 @@ field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
 # restored FILE: what the program wrote (FILE) leaves the alternate screen last and shows the cursor.
 restored() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if d.rfind(b"\x1b[?1049l") > d.rfind(b"\x1b[?1049h") >= 0 and d.rfind(b"\x1b[?25h") > d.rfind(b"\x1b[?25l") else 1)' "$1"; }
+# picture_between FILE.ppm LEFT RIGHT: the picture of a window (a PPM) is 4:3 between columns
+# LEFT and RIGHT: black beside it, the logo in its top rows (python3).
+picture_between() {
+    python3 - "$@" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read().split(b'\n', 3)
+width, height = map(int, data[1].split())
+pixels = data[3]
+left, right = int(sys.argv[2]), int(sys.argv[3])
+def lit(x, y): return any(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
+sides = any(lit(x, y) for y in range(height) for x in list(range(left)) + list(range(right, width)))
+logo = any(lit(x, y) for y in range(height // 3) for x in range(left, right))
+sys.exit(0 if width * 1000 + height and not sides and logo else 1)
+PY
+}
 
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }

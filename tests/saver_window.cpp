@@ -1,7 +1,12 @@
 // What the screensaver's test needs of X, as a saver would do it:
-//   starlit-saver-window create WIDTH HEIGHT   makes and maps a window, prints its id, then reads
-//                                              commands: "resize W H", "grab FILE.ppm" (the
-//                                              window's pixels); ends at the end of its input
+//   starlit-saver-window create WIDTH HEIGHT [input-only]
+//                                              makes and maps a window (InputOnly, which nothing
+//                                              can draw into, with input-only), prints its id,
+//                                              then reads commands: "resize W H", "grab FILE.ppm"
+//                                              (the window's pixels), "configure W H" (a
+//                                              ConfigureNotify of that size sent to the window's
+//                                              clients, as any other client can send one); ends at
+//                                              the end of its input
 //   starlit-saver-window expect GOLDEN.png WIDTH HEIGHT FILE.ppm
 //                                              a golden frame as the window should show it: 4:3,
 //                                              centred, black around; enlarged by nearest
@@ -58,11 +63,27 @@ bool grab(Display* display, Window window, const std::string& path) {
     return write_ppm(path, a.width, a.height, pixels);
 }
 
-int create(int width, int height) {
+// A ConfigureNotify that says the window is `width` by `height`, sent as another client would:
+// the server marks it sent (send_event), and the window keeps its size.
+void send_configure(Display* display, Window window, int width, int height) {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.display = display;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+}
+
+int create(int width, int height, bool input_only) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                              static_cast<unsigned>(height), 0, 0, 0);
+    const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    XSetWindowAttributes none{};
+    const Window window =
+        input_only ? XCreateWindow(display, DefaultRootWindow(display), 0, 0, w, h, 0, 0, InputOnly, CopyFromParent, 0, &none)
+                   : XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, w, h, 0, 0, 0);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     for (XEvent event;;) {
@@ -80,6 +101,12 @@ int create(int width, int height) {
             XResizeWindow(display, window, w, h);
             XSync(display, False);
             std::cout << "resized" << std::endl;
+        } else if (command == "configure") {
+            int w = 0, h = 0;
+            words >> w >> h;
+            send_configure(display, window, w, h);
+            XSync(display, False);
+            std::cout << "sent" << std::endl;
         } else if (command == "grab") {
             std::string path;
             words >> path;
@@ -132,8 +159,10 @@ int expect(const std::string& golden, int width, int height, const std::string& 
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "create") return create(std::stoi(args[1]), std::stoi(args[2]));
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == "input-only")) && args[0] == "create") {
+        return create(std::stoi(args[1]), std::stoi(args[2]), args.size() == 4);
+    }
     if (args.size() == 5 && args[0] == "expect") return expect(args[1], std::stoi(args[2]), std::stoi(args[3]), args[4]);
-    std::fprintf(stderr, "usage: starlit-saver-window create W H | expect GOLDEN.png W H FILE.ppm\n");
+    std::fprintf(stderr, "usage: starlit-saver-window create W H [input-only] | expect GOLDEN.png W H FILE.ppm\n");
     return 2;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "outputs/fit.hpp"
+#include "outputs/window/x11_deadline.hpp"
 #include "outputs/window/x11_errors.hpp"
 #include "outputs/window/x11_watch.hpp"
 
@@ -68,31 +69,44 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
     return out;
 }
 
+// The largest side of the picture drawn: a window larger than the screen (or than this, for the
+// root window, which is the screen) shows the picture at the largest size that is useful,
+// letterboxed in its middle, so that the memory and the bytes sent for a frame stay bounded
+// whatever size the window is given.
+constexpr int largest_side = 8192;
+
 struct ScreensaverOutput::Impl {
     Display* display = nullptr;
     Window window = 0;
     GC gc = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
-    int width = 0, height = 0;
-    XImage* image = nullptr;                      // the whole window, black around the picture
+    int width = 0, height = 0;                    // the window's
+    int most_width = largest_side, most_height = largest_side;  // the picture's largest
+    Area area{};                                  // where the picture lies in the window
+    XImage* image = nullptr;                      // the picture, at the area's size
     std::optional<display::StillPicture> shown;   // what the window shows now
     bool redraw = true;                           // after a resize or an exposure
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
     PixelMap map{1, 1};                           // the screen's pixels at the area's size
+    std::optional<x11::Deadline> deadline;        // the connection's bound once the program ends
 
     void free_image() {
         if (image) XDestroyImage(image);  // frees its pixels too
         image = nullptr;
     }
 
+    // The 4:3 area of the window, no larger than most_width by most_height, centred; its image.
     bool make_image() {
         free_image();
         if (width <= 0 || height <= 0) return true;
+        area = fit_4_3(std::min(width, most_width), std::min(height, most_height));
+        area.left = (width - area.width) / 2;
+        area.top = (height - area.height) / 2;
         image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+                             static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 32, 0);
         if (!image) return false;
-        image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), height));
+        image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), area.height));
         if (!image->data) {
             XDestroyImage(image);
             image = nullptr;
@@ -101,11 +115,14 @@ struct ScreensaverOutput::Impl {
         return true;
     }
 
-    // The window's new size, from the saver resizing it (or the screen changing size).
+    // The window's new size, from the saver resizing it (or the screen changing size). An event
+    // another client sent (send_event) is not the server's word, and is left alone: a real change
+    // of size always comes from the server itself.
     void take_events(bool& closed) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.xany.send_event) continue;
             if (event.type == ConfigureNotify && event.xconfigure.window == window &&
                 (event.xconfigure.width != width || event.xconfigure.height != height)) {
                 width = event.xconfigure.width;
@@ -120,9 +137,20 @@ struct ScreensaverOutput::Impl {
         }
     }
 
+    // The black around the picture, once after each change of size.
+    void draw_black_around() {
+        XSetForeground(display, gc, 0);  // black in a true-colour visual
+        const auto fill = [&](int x, int y, int w, int h) {
+            if (w > 0 && h > 0) XFillRectangle(display, window, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        };
+        fill(0, 0, width, area.top);
+        fill(0, area.top + area.height, width, height - area.top - area.height);
+        fill(0, area.top, area.left, area.height);
+        fill(area.left + area.width, area.top, width - area.left - area.width, area.height);
+    }
+
     void draw(const Picture& frame) {
         if (!image) return;
-        const Area area = fit_4_3(width, height);
         if (map.width != area.width || map.height != area.height) map = PixelMap(area.width, area.height);
         const bool everything = redraw || !shown || shown->palette != frame.palette();
         std::array<std::uint32_t, 256> pixel{};
@@ -136,15 +164,15 @@ struct ScreensaverOutput::Impl {
         for (int y = 0; y < screen_height; ++y)
             changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed();
         const auto bright = brightness_of(frame.palette());
-        row.resize(static_cast<std::size_t>(std::max(area.width, 0)));
+        row.resize(static_cast<std::size_t>(area.width));
         int band_top = -1;
         const auto put_band = [&](int end) {
             if (band_top < 0) return;
-            XPutImage(display, window, gc, image, area.left, area.top + band_top, area.left, area.top + band_top,
+            XPutImage(display, window, gc, image, 0, band_top, area.left, area.top + band_top,
                       static_cast<unsigned>(area.width), static_cast<unsigned>(end - band_top));
             band_top = -1;
         };
-        for (int y = 0; y < area.height && area.top + y < height; ++y) {
+        for (int y = 0; y < area.height; ++y) {
             const Span rows = map.rows_covered(y);
             const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
             if (!dirty) {
@@ -152,26 +180,16 @@ struct ScreensaverOutput::Impl {
                 continue;
             }
             area_row(frame, bright, map, y, row.data());
-            const int wy = area.top + y;
             if (image->bits_per_pixel == 32) {
-                auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(wy) * image->bytes_per_line) + area.left;
+                auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
                 for (int x = 0; x < area.width; ++x) out[x] = pixel[row[x]];
             } else {
-                for (int x = 0; x < area.width; ++x) XPutPixel(image, area.left + x, wy, pixel[row[x]]);
+                for (int x = 0; x < area.width; ++x) XPutPixel(image, x, y, pixel[row[x]]);
             }
             if (band_top < 0) band_top = y;
         }
-        put_band(std::min(area.height, height - area.top));
-        if (redraw) {
-            // The black around the picture, once after each change of size.
-            XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(area.top));
-            XPutImage(display, window, gc, image, 0, area.top + area.height, 0, area.top + area.height,
-                      static_cast<unsigned>(width), static_cast<unsigned>(std::max(0, height - area.top - area.height)));
-            XPutImage(display, window, gc, image, 0, area.top, 0, area.top, static_cast<unsigned>(area.left),
-                      static_cast<unsigned>(area.height));
-            XPutImage(display, window, gc, image, area.left + area.width, area.top, area.left + area.width, area.top,
-                      static_cast<unsigned>(std::max(0, width - area.left - area.width)), static_cast<unsigned>(area.height));
-        }
+        put_band(area.height);
+        if (redraw) draw_black_around();
         XFlush(display);
         shown.emplace(frame);
         redraw = false;
@@ -189,28 +207,44 @@ std::string ScreensaverOutput::open() {
     if (const std::string why = x11::server_answers(); !why.empty()) return "cannot draw into the screensaver's window: " + why;
     auto impl = std::make_unique<Impl>();
     impl->display = XOpenDisplay(nullptr);
-    if (!impl->display) return "cannot draw into the screensaver's window: the X server does not answer";
+    if (!impl->display) {
+        const std::string short_of = x11::descriptors_short(1);
+        return "cannot draw into the screensaver's window: " + (short_of.empty() ? "the X server does not answer" : short_of);
+    }
+    impl->deadline.emplace(impl->display);
     // An error about the window (gone, never there, or not one to draw into) is its loss, and
-    // nothing else the server says ends the program.
+    // nothing else the server says ends the program. The handlers stay until the display is
+    // closed: an error still on its way comes in while it closes.
     x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch}, false);
     impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
     XWindowAttributes attributes{};
     const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed();
     const auto fail = [&](const std::string& why) {
-        x11::give_back_errors();
+        impl->deadline->closing();
+        if (!connection_failed()) XSync(impl->display, False);
+        impl->deadline.reset();
         XCloseDisplay(impl->display);
+        x11::give_back_errors();
         return why;
     };
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(impl->window));
+    if (connection_failed()) return fail("cannot draw into the screensaver's window: the X server stopped answering");
     if (!there) return fail(std::string("there is no X window ") + id + " to draw into");
-    if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor) {
+    if (attributes.c_class == InputOnly) return fail(std::string("cannot draw into window ") + id + ": it is an input-only window");
+    if (!attributes.visual || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
         return fail(std::string("the X window ") + id + " has no true-colour visual to draw the palette's colours in");
     }
     impl->visual = attributes.visual;
     impl->depth = attributes.depth;
     impl->width = attributes.width;
     impl->height = attributes.height;
+    // A window larger than the screen shows no more of the picture than the screen would; the root
+    // window is the screen, whatever size it is given later.
+    if (!window_.root && attributes.screen) {
+        impl->most_width = std::clamp(WidthOfScreen(attributes.screen), 1, largest_side);
+        impl->most_height = std::clamp(HeightOfScreen(attributes.screen), 1, largest_side);
+    }
     // Told of resizes, exposures and the window going away; never of keys or the pointer.
     XSelectInput(impl->display, impl->window, StructureNotifyMask | ExposureMask);
     impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
@@ -231,11 +265,13 @@ Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
 void ScreensaverOutput::close(const Picture&) {
     if (!impl_) return;
     // The window stays as the advert left it: it is the saver's.
+    impl_->deadline->closing();
     if (!connection_failed()) XSync(impl_->display, False);
     impl_->free_image();
     if (impl_->gc) XFreeGC(impl_->display, impl_->gc);
-    x11::give_back_errors();
+    impl_->deadline.reset();
     XCloseDisplay(impl_->display);
+    x11::give_back_errors();
     impl_.reset();
 }
 

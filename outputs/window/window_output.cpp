@@ -145,6 +145,9 @@ bool window_display_reachable(std::string* why_not) {
     return why.empty();
 }
 
+// The largest side of a window the output draws into (an 8K screen's is 7680).
+constexpr int largest_side = 16384;
+
 // The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
 // neighbour. It draws straight into the window's surface and hands the display only the
 // rectangles that changed, so a frame in which a few stars moved costs next to nothing.
@@ -159,6 +162,14 @@ struct WindowOutput::Impl {
     PixelMap map{1, 1};                        // the screen's pixels at the picture's size
 
     bool attach_surface() {
+        // SDL makes the surface whole, at the window's size: a window that another client made
+        // larger than any screen gets none, and shows nothing until it is resized again.
+        int width = 0, height = 0;
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+        if (width > largest_side || height > largest_side) {
+            surface = nullptr;
+            return false;
+        }
         surface = SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
@@ -280,6 +291,8 @@ std::string WindowOutput::open() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
+        if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;
         return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
     }
     // With no display SDL quietly falls back to drawing off screen: that is no window.
@@ -336,13 +349,14 @@ void WindowOutput::close(const Picture&) {
     if (!impl_) return;
     // With the connection gone there is nothing left to tell the server; Xlib's display stays
     // as the failed connection left it.
+    x11::closing();
     if (!x11::connection_lost()) {
         SDL_StopTextInput();
         x11::never_wait_for_unmap(impl_->window);
         if (impl_->window) SDL_DestroyWindow(impl_->window);
-        x11::unwatch();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    x11::unwatch();
+    if (!x11::connection_lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     impl_.reset();
 }
 

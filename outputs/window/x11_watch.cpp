@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
+#include "outputs/window/x11_deadline.hpp"
 #include "outputs/window/x11_errors.hpp"
 
 namespace outputs::x11 {
@@ -25,6 +28,7 @@ struct Watch {
     Display* display = nullptr;
     Window window = 0;
     bool destroyed = false;  // another client destroyed the window
+    std::optional<Deadline> deadline;
 };
 Watch watched;
 
@@ -49,6 +53,22 @@ bool window_manager_runs(Display* display) {
 
 }  // namespace
 
+std::string descriptors_short(int count) {
+    int opened[4] = {-1, -1, -1, -1};
+    int error = 0;
+    for (int i = 0; i < std::min(count, 4) && !error; ++i) {
+        opened[i] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[i] < 0) error = errno;
+    }
+    for (const int fd : opened)
+        if (fd >= 0) ::close(fd);
+    if (!error) return {};
+    std::string why = error == EMFILE   ? "too many open files"
+                      : error == ENFILE ? "too many open files in the system"
+                                        : std::strerror(error);
+    return "cannot open a descriptor for the connection to the X server (" + why + ")";
+}
+
 std::string server_answers() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return "DISPLAY is not set";
@@ -61,7 +81,10 @@ std::string server_answers() {
     if (child < 0) {
         if (ends[0] >= 0) ::close(ends[0]), ::close(ends[1]);
         Display* display = XOpenDisplay(name);  // no process to spare: asked here, unbounded
-        if (!display) return none;
+        if (!display) {
+            const std::string short_of = descriptors_short(1);
+            return short_of.empty() ? none : short_of;
+        }
         XCloseDisplay(display);
         return {};
     }
@@ -89,15 +112,19 @@ std::string server_answers() {
     }
     ::close(ends[0]);
     if (!answer) return std::string("the X server at DISPLAY=") + name + " did not answer within " + std::to_string(answer_ms) + " ms";
-    return answer == 'y' ? std::string() : none;
+    if (answer == 'y') return {};
+    const std::string short_of = descriptors_short(1);
+    return short_of.empty() ? none : short_of;
 }
 
 void watch(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!x11_window(window, info)) return;
-    watched = Watch{};
+    watched.deadline.reset();
     watched.display = info.info.x11.display;
     watched.window = info.info.x11.window;
+    watched.destroyed = false;
+    watched.deadline.emplace(watched.display);
     // An error about the window, once it is destroyed, is that loss; any other goes where it went
     // (SDL's handler, or Xlib's).
     take_errors(watched.display, {BadWindow, BadDrawable}, true);
@@ -126,10 +153,15 @@ bool destroys_window(const SDL_Event& event) {
     return window_lost();
 }
 
+void closing() {
+    if (watched.deadline) watched.deadline->closing();
+}
+
 void unwatch() {
     if (!watched.display) return;
     if (!connection_lost()) XSync(watched.display, False);
-    give_back_errors();
+    watched.deadline.reset();
+    if (!connection_lost()) give_back_errors();
     watched.display = nullptr;
 }
 

@@ -12,9 +12,14 @@ namespace outputs::x11 {
 // takes the connection and never answers, does not). Empty when it does, else why not.
 inline constexpr int answer_ms = 300;
 std::string server_answers();
+// Whether `count` more descriptors can be opened now: empty when they can, else why not ("cannot
+// open a descriptor for the connection to the X server (too many open files)"). For after a
+// connection failed to open, to say whether the server or the descriptors were the cause.
+std::string descriptors_short(int count);
 
 // Once the window is open on X11: another client destroying the window, and the connection to the
 // server ending, are noted here rather than ending the program through Xlib's own handlers.
+// From then on the connection is bounded once the program is asked to end (x11_deadline.hpp).
 // Nothing happens for a window that is not on X11.
 void watch(SDL_Window* window);
 // The window is gone (destroyed by another client) or the connection with it.
@@ -28,8 +33,12 @@ bool destroys_window(const SDL_Event& event);
 // closing the window never waits on the server or the window manager; for just before
 // SDL_DestroyWindow.
 void never_wait_for_unmap(SDL_Window* window);
-// Takes every error still on its way from the server while the handlers are this file's, then
-// hands the handlers back; for just before the window is destroyed and the display closed.
+// The window is being closed: its connection is bounded from now on, as it is from an end request
+// on (x11_deadline.hpp), so that closing it never waits on a server that stopped answering.
+void closing();
+// Takes every error still on its way from the server while the handlers are this file's, stops
+// bounding the connection, then hands the handlers back (kept when the connection is lost: Xlib
+// may still call them); for once the window is destroyed, just before the display is closed.
 void unwatch();
 
 // The frame a window manager puts around the window (_NET_FRAME_EXTENTS), waiting up to a
