@@ -448,9 +448,13 @@ void VideoRecorder::close(const Picture&) {
 
 }  // namespace outputs
 
-// The module's one entry point, looked up by the program when it loads the module (the number
-// changes with the arguments). Null when the recorder cannot even be made (no memory).
-extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_2(
+// The build this module belongs to (STARLIT_BUILD_IDENTITY, see outputs/files/CMakeLists.txt):
+// the program reads it before it calls anything, and refuses a module of another build.
+extern "C" __attribute__((visibility("default"))) const char starlit_video_module_build[] = STARLIT_BUILD_IDENTITY;
+
+// The module's one entry point, looked up by the program when it loads the module; its name
+// carries the build's identity too. Null when the recorder cannot even be made (no memory).
+extern "C" __attribute__((visibility("default"))) outputs::FileOutput* STARLIT_VIDEO_ENTRY(
     const char* path, const outputs::VideoCoding* coding, double frames_per_second, int width, int height, int live) {
     try {
         return new outputs::VideoRecorder(path, *coding, frames_per_second, {width, height}, live != 0);
