@@ -12,7 +12,8 @@ fake="$(dirname "$0")/../tools/fake-terminal.py"
 dir=$(mktemp -d)
 chmod 755 "$dir"
 listener=""
-trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"' EXIT
+program=""
+trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"; [ -n "$program" ] && rm -rf "$program"' EXIT
 
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$1" "$2"; }
@@ -57,21 +58,34 @@ else
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     mkdir -m 777 "$dir/nobody"
-    # A copy of the program that nobody can reach (the build folder may be in root's home), with
-    # its video module at the same place beside it.
-    mkdir -m 755 "$dir/program"
-    cp "$bin" "$dir/program/"
-    built=$(dirname "$bin")
-    module=$(cd "$built" && find . -maxdepth 4 -name starlit-video.so -path '*/starlit-advert/*' | head -1)
-    [ -n "$module" ] && mkdir -p "$dir/program/$(dirname "$module")" && cp "$built/$module" "$dir/program/$module"
-    chmod -R a+rX "$dir/program"
-    for name in a.gif a.mp4; do
+    # A copy of the program that nobody can reach (the build folder may be in root's home),
+    # installed with its video module, in a folder that no other user could change (the module is
+    # loaded from nowhere else): beside the build folder, or else in /run.
+    build=$(dirname "$(realpath "$bin")")
+    for place in "$(dirname "$build")" /run; do
+        if setpriv --reuid 65534 --regid 65534 --clear-groups test -x "$place" && safe_folder "$place"; then
+            program=$(mktemp -d "$place/faults-program.XXXXXX") && break
+        fi
+    done
+    names="a.gif a.mp4"
+    if [ -n "$program" ]; then
+        chmod 755 "$program"
+        cmake --install "$build" --prefix "$program" >/dev/null
+        chmod -R a+rX "$program"
+        copy=$program/bin/$(basename "$bin")
+    else
+        echo "skipped: ulimit -u 1, a.mp4 (no folder that nobody can reach and no other user could change)"
+        names="a.gif"
+        copy=$dir/program/$(basename "$bin")
+        mkdir -m 755 "$dir/program" && cp "$bin" "$copy"
+    fi
+    for name in $names; do
         fresh
         rm -f "$dir/nobody/err"
         # (LeakSanitizer needs a thread of its own to look for leaks at the end.)
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
             'ulimit -u 1; exec "$0" --display none --fps 0 --frames 300 --record "$1" >/dev/null 2>"$2" </dev/null' \
-            "$dir/program/$(basename "$bin")" "$dir/rec/$name" "$dir/nobody/err"
+            "$copy" "$dir/rec/$name" "$dir/nobody/err"
         status=$?
         cp "$dir/nobody/err" "$dir/err"
         cause="cannot start a thread"

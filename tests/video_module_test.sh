@@ -55,17 +55,6 @@ wait $reader
 piped=$(boxes "$tmp/piped")
 check "an MP4 into a pipe is fragmented: $(echo "$piped" | cut -c1-40)..." sh -c "echo '$piped' | grep -q '^ftyp moov moof mdat'"
 
-# safe_folder DIR: DIR and every folder above it belong to root or to this user and none may be
-# written by its group or others: the program's own rule for where its module may be loaded from.
-safe_folder() {
-    local dir
-    dir=$(realpath "$1") || return 1
-    while :; do
-        [ -z "$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$(id -u)" \) -o -perm /022 \))" ] || return 1
-        [ "$dir" = / ] && return 0
-        dir=$(dirname "$dir")
-    done
-}
 check "the built program is in a folder no other user could change (as the module must be)" safe_folder "$build"
 loaded "$bin" --display none --frames 2 --record "$tmp/built.webm" >"$tmp/built"
 check "built: the module loaded is the build folder's" grep -qx "$(realpath "$build")/lib/starlit-advert/starlit-video.so" "$tmp/built"
