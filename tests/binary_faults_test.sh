@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real binary under faults from outside. A file size limit (ulimit -f), too little memory
-# (ulimit -v) or too few threads (ulimit -u): one line that names the cause, status 1, never an
-# abort, and no file left behind, temporary or partial. A display whose server takes the
+# (ulimit -v, for a video's encoder too) or too few threads (ulimit -u): one line that names the
+# cause, status 1, never an abort, and no file left behind, temporary or partial. A display whose server takes the
 # connection and never answers (a stale SSH forwarding): counts as none within a moment, with
 # --display window and --display auto alike.
 set -u
@@ -55,6 +55,21 @@ else
     echo "ulimit -v $limit"
     # A thread's stack is address space too: the limit may be met starting one.
     one_line_status_1 "ulimit -v" "^starlit-advert: \(out of memory\|cannot start a thread: Resource temporarily unavailable\)$"
+    # A video at scale 16 with room for the module but not for its encoder (400 MB), and with room
+    # for the encoder to start but not to encode (1.5 GB): the encoders' libraries lose the cause
+    # in their codes (libvpx's is "invalid data", x264's "an external library"), the message names
+    # it. (x264 says so on standard error itself, a line of its own before the program's.)
+    for limit in 400000 1500000; do
+        for name in a.webm a.mp4; do
+            fresh
+            (ulimit -v "$limit"; exec timeout 60 "$bin" --display none --fps 0 --frames 10 --record "$dir/rec/$name" --record-scale 16 >/dev/null 2>"$dir/err" </dev/null)
+            status=$?
+            check "ulimit -v $limit, $name: status 1" test $status -eq 1
+            check "ulimit -v $limit, $name: says out of memory" grep -q "^starlit-advert: --record: cannot write $dir/rec/$name: cannot \(open the encoder\|encode\): out of memory$" "$dir/err"
+            check "ulimit -v $limit, $name: no file left, temporary or partial" test -z "$(ls -A "$dir/rec")"
+            tail -1 "$dir/err"
+        done
+    done
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     mkdir -m 777 "$dir/nobody"
