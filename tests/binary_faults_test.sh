@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real binary under faults from outside. A file size limit (ulimit -f), too little memory
-# (ulimit -v) or too few threads (ulimit -u): one line that names the cause, status 1, never an
-# abort, and no file left behind, temporary or partial. A display whose server takes the
+# (ulimit -v, for a video's encoder too) or too few threads (ulimit -u): one line that names the
+# cause, status 1, never an abort, and no file left behind, temporary or partial. A display whose server takes the
 # connection and never answers (a stale SSH forwarding): counts as none within a moment, with
 # --display window and --display auto alike.
 set -u
@@ -11,7 +11,8 @@ require python3
 dir=$(mktemp -d)
 chmod 755 "$dir"
 listener=""
-trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"' EXIT
+program=""
+trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$dir"; [ -n "$program" ] && rm -rf "$program"' EXIT
 
 # one_line_status_1 NAME CAUSE: the last run said one line naming CAUSE and ended with status 1,
 # leaving nothing in $dir/rec.
@@ -51,24 +52,52 @@ else
     echo "ulimit -v $limit"
     # A thread's stack is address space too: the limit may be met starting one.
     one_line_status_1 "ulimit -v" "^starlit-advert: \(out of memory\|cannot start a thread: Resource temporarily unavailable\)$"
+    # A video at scale 16 with room for the module but not for its encoder (400 MB), and with room
+    # for the encoder to start but not to encode (1.5 GB): the encoders' libraries lose the cause
+    # in their codes (libvpx's is "invalid data", x264's "an external library"), the message names
+    # it. (x264 says so on standard error itself, a line of its own before the program's.)
+    for limit in 400000 1500000; do
+        for name in a.webm a.mp4; do
+            fresh
+            (ulimit -v "$limit"; exec timeout 60 "$bin" --display none --fps 0 --frames 10 --record "$dir/rec/$name" --record-scale 16 >/dev/null 2>"$dir/err" </dev/null)
+            status=$?
+            check "ulimit -v $limit, $name: status 1" test $status -eq 1
+            check "ulimit -v $limit, $name: says out of memory" grep -q "^starlit-advert: --record: cannot write $dir/rec/$name: cannot \(open the encoder\|encode\): out of memory$" "$dir/err"
+            check "ulimit -v $limit, $name: no file left, temporary or partial" test -z "$(ls -A "$dir/rec")"
+            tail -1 "$dir/err"
+        done
+    done
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     mkdir -m 777 "$dir/nobody"
-    # A copy of the program that nobody can reach (the build folder may be in root's home), with
-    # its video module at the same place beside it.
-    mkdir -m 755 "$dir/program"
-    cp "$bin" "$dir/program/"
-    built=$(dirname "$bin")
-    module=$(cd "$built" && find . -maxdepth 4 -name starlit-video.so -path '*/starlit-advert/*' | head -1)
-    [ -n "$module" ] && mkdir -p "$dir/program/$(dirname "$module")" && cp "$built/$module" "$dir/program/$module"
-    chmod -R a+rX "$dir/program"
-    for name in a.gif a.mp4; do
+    # A copy of the program that nobody can reach (the build folder may be in root's home),
+    # installed with its video module, in a folder that no other user could change (the module is
+    # loaded from nowhere else): beside the build folder, or else in /run.
+    build=$(dirname "$(realpath "$bin")")
+    for place in "$(dirname "$build")" /run; do
+        if setpriv --reuid 65534 --regid 65534 --clear-groups test -x "$place" && safe_folder "$place"; then
+            program=$(mktemp -d "$place/faults-program.XXXXXX") && break
+        fi
+    done
+    names="a.gif a.mp4"
+    if [ -n "$program" ]; then
+        chmod 755 "$program"
+        cmake --install "$build" --prefix "$program" >/dev/null
+        chmod -R a+rX "$program"
+        copy=$program/bin/$(basename "$bin")
+    else
+        echo "skipped: ulimit -u 1, a.mp4 (no folder that nobody can reach and no other user could change)"
+        names="a.gif"
+        copy=$dir/program/$(basename "$bin")
+        mkdir -m 755 "$dir/program" && cp "$bin" "$copy"
+    fi
+    for name in $names; do
         fresh
         rm -f "$dir/nobody/err"
         # (LeakSanitizer needs a thread of its own to look for leaks at the end.)
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c \
             'ulimit -u 1; exec "$0" --display none --fps 0 --frames 300 --record "$1" >/dev/null 2>"$2" </dev/null' \
-            "$dir/program/$(basename "$bin")" "$dir/rec/$name" "$dir/nobody/err"
+            "$copy" "$dir/rec/$name" "$dir/nobody/err"
         status=$?
         cp "$dir/nobody/err" "$dir/err"
         cause="cannot start a thread"

@@ -249,6 +249,18 @@ PY
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
+# safe_folder DIR: DIR and every folder above it belong to root or to this user and none may be
+# written by its group or others: the program's rule for where its video module may be loaded from.
+safe_folder() {
+    local dir
+    dir=$(realpath "$1") || return 1
+    while :; do
+        [ -z "$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$(id -u)" \) -o -perm /022 \))" ] || return 1
+        [ "$dir" = / ] && return 0
+        dir=$(dirname "$dir")
+    done
+}
+
 # The closing line, and the status: 0 only when something was checked and nothing failed (a test
 # that checked nothing, because a case list came out empty or a loop never ran, is no pass).
 finish() {

@@ -96,15 +96,15 @@ int create(int width, int height, bool input_only) {
         std::string command;
         words >> command;
         if (command == "resize") {
-            unsigned w = 0, h = 0;
-            words >> w >> h;
-            XResizeWindow(display, window, w, h);
+            unsigned new_w = 0, new_h = 0;
+            words >> new_w >> new_h;
+            XResizeWindow(display, window, new_w, new_h);
             XSync(display, False);
             std::cout << "resized" << std::endl;
         } else if (command == "configure") {
-            int w = 0, h = 0;
-            words >> w >> h;
-            send_configure(display, window, w, h);
+            int claimed_w = 0, claimed_h = 0;
+            words >> claimed_w >> claimed_h;
+            send_configure(display, window, claimed_w, claimed_h);
             XSync(display, False);
             std::cout << "sent" << std::endl;
         } else if (command == "grab") {

@@ -1,16 +1,23 @@
 #!/bin/bash
 # The video recorder as a module: a run without a video maps none of FFmpeg's libraries (nor
-# the module), a video run loads it from beside the program, installed and in the build folder;
+# the module), a video run loads it from its one place, installed and in the build folder;
 # a program without its module says so before anything starts; an MP4 file has its index first,
 # one into a pipe is fragmented; a full disk while writing a video names the lack of space and
 # leaves no file behind (a small tmpfs, as root).
+# The module is loaded only from where no other user could have put it, and only when it is
+# whole, of this machine and of this build: one planted beside a copy of the program in a folder
+# that others may write, one where a built program's would be beside a copy, one in a folder
+# writable by its group or (as root) another user's, of another build, cut short, no ELF file or
+# of another machine each get their message (status 2, before the animation) and no crash.
 set -u
 bin=$1
 build=$2
 source "$(dirname "$0")/lib.sh"
+export LC_ALL=C TERM=dumb
 tmp=$(mktemp -d)
 mounted=""
-trap '[ -n "$mounted" ] && umount "$mounted"; rm -rf "$tmp"' EXIT
+safe=""
+trap '[ -n "$mounted" ] && umount "$mounted"; rm -rf "$tmp"; [ -n "$safe" ] && rm -rf "$safe"' EXIT
 
 # The shared objects a run loads, as the dynamic linker reports them.
 loaded() { LD_DEBUG=libs timeout 60 "$@" 2>&1 >/dev/null </dev/null | grep -o 'calling init: [^ ]*' | sed 's/calling init: //'; }
@@ -48,12 +55,120 @@ wait $reader
 piped=$(boxes "$tmp/piped")
 check "an MP4 into a pipe is fragmented: $(echo "$piped" | cut -c1-40)..." sh -c "echo '$piped' | grep -q '^ftyp moov moof mdat'"
 
-# Installed by cmake --install: the module in the library folder, found from the program's.
-cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
-module=$(find "$tmp/prefix" -name starlit-video.so)
-check "installed: the module in LIBDIR/starlit-advert" sh -c "echo '$module' | grep -q '/lib[^/]*/\(.*/\)\?starlit-advert/starlit-video.so$'"
-timeout 60 "$tmp/prefix/bin/starlit-advert" --display none --fps 0 --frames 5 --record "$tmp/installed.webm" >/dev/null 2>"$tmp/err"
-check "installed: a video is recorded" test -s "$tmp/installed.webm"
+check "the built program is in a folder no other user could change (as the module must be)" safe_folder "$build"
+loaded "$bin" --display none --frames 2 --record "$tmp/built.webm" >"$tmp/built"
+check "built: the module loaded is the build folder's" grep -qx "$(realpath "$build")/lib/starlit-advert/starlit-video.so" "$tmp/built"
+
+# Installed by cmake --install: the module in the library folder, found from the program's. Into
+# a folder outside the build folder (a program inside it counts as the build's) that no other
+# user could change: beside the build folder.
+outside=$(dirname "$(realpath "$build")")
+if safe_folder "$outside" && safe=$(mktemp -d "$outside/module-test.XXXXXX"); then
+    chmod 755 "$safe"
+    cmake --install "$build" --prefix "$safe/prefix" >/dev/null
+    module=$(find "$safe/prefix" -name starlit-video.so)
+    program=$safe/prefix/bin/starlit-advert
+    check "installed: the module in LIBDIR/starlit-advert" sh -c "echo '$module' | grep -q '/lib[^/]*/\(.*/\)\?starlit-advert/starlit-video.so$'"
+    loaded "$program" --display none --fps 0 --frames 5 --record "$tmp/installed.webm" >"$tmp/installed"
+    check "installed: a video is recorded" test -s "$tmp/installed.webm"
+    check "installed: the module loaded is the installed one" grep -qx "$(realpath "$module")" "$tmp/installed"
+else
+    safe=""
+    echo "skipped: the installed program (no folder beside the build folder that only this user can change)"
+fi
+
+# refused NAME PROGRAM CAUSE: a video run of PROGRAM ends at once with status 2 and a message that
+# names CAUSE, no file, and no planted module's entry point called (its marker file).
+refused() {
+    rm -f "$tmp/loaded" "$tmp/called" "$tmp/refused.mp4"
+    timeout 60 "$2" --display none --frames 5 --record "$tmp/refused.mp4" >/dev/null 2>"$tmp/err" </dev/null
+    local status=$?
+    check "$1: status 2 (not a crash)" test $status -eq 2
+    check "$1: the message names the cause" grep -q "cannot load the video recorder: .*$3" "$tmp/err"
+    check "$1: no file" test ! -e "$tmp/refused.mp4"
+    check "$1: its entry point is not called" test ! -e "$tmp/called"
+    { [ $status -eq 2 ] && grep -q "$3" "$tmp/err"; } || cat "$tmp/err"
+}
+
+# Modules to plant, whose code leaves marker files: $tmp/loaded when loaded (its constructor),
+# $tmp/called when its entry point is called. One has the entry point of an older build, one this
+# build's entry point with another build's identity.
+compiler=$(type -P cc || type -P gcc || type -P clang)
+entry=$(nm -D --defined-only "$build/lib/starlit-advert/starlit-video.so" | awk '/ starlit_video_recorder_/ {print $3}')
+if [ -n "$compiler" ]; then
+    cat >"$tmp/planted.c" <<END
+#include <stdio.h>
+static void mark(const char* name) { FILE* f = fopen(name, "w"); if (f) fclose(f); }
+__attribute__((constructor)) static void loaded(void) { mark("$tmp/loaded"); }
+void* starlit_video_recorder_2(void) { mark("$tmp/called"); return 0; }
+END
+    cat >"$tmp/other_build.c" <<END
+#include <stdio.h>
+const char starlit_video_module_build[] = "0.0.1+0123456789abcdef";
+void* $entry(void) { FILE* f = fopen("$tmp/called", "w"); if (f) fclose(f); return 0; }
+END
+    "$compiler" -shared -fPIC -o "$tmp/planted.so" "$tmp/planted.c" &&
+        "$compiler" -shared -fPIC -o "$tmp/other_build.so" "$tmp/other_build.c" || compiler=""
+fi
+
+# A copy of the program in a folder that others may write (below /tmp), the planted module at its
+# installed place relative to it: refused, never loaded.
+if [ -n "$compiler" ] && [ -n "$safe" ]; then
+    place=$(realpath --relative-to="$safe/prefix/bin" "$module")
+    mkdir -p "$tmp/copy/bin" "$(dirname "$tmp/copy/bin/$place")"
+    cp "$bin" "$tmp/copy/bin/starlit-advert"
+    cp "$tmp/planted.so" "$tmp/copy/bin/$place"
+    chmod -R go-w "$tmp/copy"
+    refused "planted below /tmp" "$tmp/copy/bin/starlit-advert" "could have been changed by another user: the folder /tmp is writable by others"
+    check "planted below /tmp: not loaded" test ! -e "$tmp/loaded"
+    # A copy in a safe folder with the module where a built program's would be beside it: that is
+    # not its place, and no second place is tried.
+    mkdir -p "$safe/copy/lib/starlit-advert"
+    cp "$bin" "$safe/copy/starlit-advert"
+    cp "$tmp/planted.so" "$safe/copy/lib/starlit-advert/starlit-video.so"
+    timeout 60 "$safe/copy/starlit-advert" --display none --frames 5 --record "$tmp/copy.mp4" >/dev/null 2>"$tmp/err"
+    check "a copy with a module beside it as in the build folder: status 2" test $? -eq 2
+    check "a copy with a module beside it as in the build folder: not installed" grep -q "module is not installed" "$tmp/err"
+    check "a copy with a module beside it as in the build folder: not loaded" test ! -e "$tmp/loaded"
+else
+    echo "skipped: the planted modules (no C compiler, or no safe folder for the program)"
+fi
+
+# The installed module replaced by each of these in turn, and put back.
+if [ -n "$safe" ]; then
+    cp "$module" "$tmp/real.so"
+    size=$(stat -c %s "$tmp/real.so")
+    folder=$(dirname "$module")
+    cases=("cut short to half|truncate|$((size / 2))|is damaged: it ends before its contents do"
+           "cut short to a tenth|truncate|$((size / 10))|is damaged: it ends before its contents do"
+           "cut short to 1000 bytes|truncate|1000|is damaged"
+           "cut short within its ELF header|truncate|40|is damaged: it ends within its ELF header"
+           "that is no ELF file|text||is not a shared object (not an ELF file)"
+           "built for another machine|machine||is built for another kind of machine"
+           "in a folder writable by its group|group||the folder $folder is writable by its group")
+    [ -n "$compiler" ] && cases+=("of an older build (its entry point)|copy|$tmp/planted.so|is from another build of the program"
+                                  "of another build (its identity)|copy|$tmp/other_build.so|is from another build of the program (this program is build [^,]*, the module build 0.0.1+0123456789abcdef)")
+    [ "$(id -u)" -eq 0 ] && cases+=("in a folder of another user's|nobody|$folder|the folder $folder belongs to another user"
+                                    "that is another user's file|nobody|$module|$module belongs to another user")
+    for c in "${cases[@]}"; do
+        IFS='|' read -r name how arg cause <<<"$c"
+        cp "$tmp/real.so" "$module"
+        case $how in
+            truncate) truncate -s "$arg" "$module" ;;
+            text) echo "not a module" >"$module" ;;
+            machine) printf '\x28\x00' | dd of="$module" bs=1 seek=18 conv=notrunc status=none ;;  # EM_ARM
+            copy) cp "$arg" "$module" ;;
+            group) chmod g+w "$folder" ;;
+            nobody) chown nobody "$arg" ;;
+        esac
+        refused "a module $name" "$program" "$cause"
+        chmod g-w "$folder"
+        chown "$(id -u)" "$folder" "$module"
+    done
+    cp "$tmp/real.so" "$module"
+    timeout 60 "$program" --display none --fps 0 --frames 5 --record "$tmp/again.webm" >/dev/null
+    check "installed: the module put back is loaded again" test -s "$tmp/again.webm"
+fi
 
 # The program alone, without its module: a video cannot be asked for, the reason said at once.
 mkdir "$tmp/alone"

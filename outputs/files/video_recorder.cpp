@@ -12,7 +12,9 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -27,7 +29,44 @@ extern "C" {
 namespace outputs {
 namespace {
 
-std::string av_error(int code) {
+// What FFmpeg's libraries said at the error level on this thread since the last forget_log(). An
+// encoder that fails inside its own library returns a code that has lost the cause (libvpx out of
+// memory is AVERROR_INVALIDDATA from an encode, EINVAL from the encoder's start; x264's failures
+// are AVERROR_EXTERNAL): the cause is only in what it logs.
+thread_local std::string logged;
+
+void keep_errors(void*, int level, const char* format, std::va_list arguments) {
+    if (level > AV_LOG_ERROR || logged.size() > 1000) return;
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    logged += line;
+}
+
+// Also errno: x264 says nothing through FFmpeg when its memory runs out (AVERROR_EXTERNAL), but
+// the malloc that failed on this thread left ENOMEM.
+void forget_log() {
+    logged.clear();
+    errno = 0;
+}
+
+bool logged_lack_of_memory() {
+    std::string text = logged;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("memory") != std::string::npos || text.find("alloc") != std::string::npos;
+}
+
+// The cause of a failure with FFmpeg's code `code`, in the program's words: out of memory when
+// the code or the library's log says so; the library's own words when the code is one that says
+// nothing of the cause; else the code's.
+std::string cause_of(int code) {
+    const bool vague = code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL) || code == AVERROR_EXTERNAL ||
+                       code == AVERROR_UNKNOWN || code == AVERROR_BUG;
+    if (code == AVERROR(ENOMEM) || logged_lack_of_memory() || (vague && errno == ENOMEM)) return "out of memory";
+    if (vague && !logged.empty()) {
+        std::string said = logged.substr(0, logged.find('\n'));
+        if (const auto colon = said.rfind(": "); colon != std::string::npos) said = said.substr(colon + 2);
+        if (!said.empty()) return said;
+    }
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
@@ -177,7 +216,7 @@ struct VideoRecorder::Impl final : RecordingFile {
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
-        return "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
+        return "cannot write " + path + ": " + what + (code ? ": " + cause_of(code) : "");
     }
     bool fail(const std::string& what, int code) {
         if (error.empty()) error = failure(what, code);
@@ -186,7 +225,10 @@ struct VideoRecorder::Impl final : RecordingFile {
 
     bool start(const VideoCoding& coding, bool live) {
         if (!opened()) return false;
-        av_log_set_level(AV_LOG_QUIET);  // errors are reported by the program, in its own words
+        // Errors are reported by the program, in its own words: the libraries' are only kept, for
+        // the cause they name.
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(keep_errors);
         const AVCodec* codec = avcodec_find_encoder_by_name(coding.encoder);
         if (!codec) {
             const AVCodecDescriptor* other = avcodec_descriptor_get_by_name(coding.codec);
@@ -197,7 +239,7 @@ struct VideoRecorder::Impl final : RecordingFile {
         if (code < 0) return fail("no muxer", code);
 
         encoder = avcodec_alloc_context3(codec);
-        if (!encoder) return fail("no memory for the encoder", AVERROR(ENOMEM));
+        if (!encoder) return fail("cannot make the encoder", AVERROR(ENOMEM));
         encoder->width = size.width;
         encoder->height = size.height;
         encoder->time_base = av_inv_q(rate);
@@ -214,12 +256,13 @@ struct VideoRecorder::Impl final : RecordingFile {
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         set_options(&options, live ? coding.live : coding.good);
+        forget_log();
         code = avcodec_open2(encoder, codec, &options);
         av_dict_free(&options);
         if (code < 0) return fail("cannot open the encoder", code);
 
         stream = avformat_new_stream(muxer, nullptr);
-        if (!stream) return fail("no memory for the stream", AVERROR(ENOMEM));
+        if (!stream) return fail("cannot make the stream", AVERROR(ENOMEM));
         avcodec_parameters_from_context(stream->codecpar, encoder);
         stream->time_base = encoder->time_base;
         stream->avg_frame_rate = rate;
@@ -232,7 +275,7 @@ struct VideoRecorder::Impl final : RecordingFile {
         }
         if (!muxer->pb) {
             av_free(buffer);
-            return fail("no memory for writing", AVERROR(ENOMEM));
+            return fail("cannot make the writer", AVERROR(ENOMEM));
         }
         muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
         muxer->opaque = &file;
@@ -247,7 +290,7 @@ struct VideoRecorder::Impl final : RecordingFile {
 
         for (int i = 0; i < queued_frames; ++i) {
             AVFrame* frame = av_frame_alloc();
-            if (!frame) return fail("no memory for a frame", AVERROR(ENOMEM));
+            if (!frame) return fail("cannot make a frame", AVERROR(ENOMEM));
             free_frames.push_back(frame);
             frame->format = AV_PIX_FMT_YUV420P;
             frame->width = size.width;
@@ -257,10 +300,10 @@ struct VideoRecorder::Impl final : RecordingFile {
             frame->color_primaries = AVCOL_PRI_BT709;
             frame->color_trc = AVCOL_TRC_BT709;
             code = av_frame_get_buffer(frame, 0);
-            if (code < 0) return fail("no memory for a frame", code);
+            if (code < 0) return fail("cannot make a frame", code);
         }
         packet = av_packet_alloc();
-        if (!packet) return fail("no memory for a packet", AVERROR(ENOMEM));
+        if (!packet) return fail("cannot make a packet", AVERROR(ENOMEM));
         for (int x = 0; x < size.width; x += 2) {
             chroma_left.push_back(map.column_of[static_cast<std::size_t>(x)]);
             chroma_right.push_back(map.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
@@ -314,6 +357,7 @@ struct VideoRecorder::Impl final : RecordingFile {
     // On the encoding thread: sends one frame (or, with none, the end) to the encoder and writes
     // the packets it gives. The empty string, or what went wrong.
     std::string encode(const AVFrame* input) {
+        forget_log();
         int code = avcodec_send_frame(encoder, input);
         if (code < 0) return failure("cannot encode", code);
         while ((code = avcodec_receive_packet(encoder, packet)) == 0) {
@@ -382,7 +426,7 @@ struct VideoRecorder::Impl final : RecordingFile {
         std::lock_guard lock(mutex);
         if (code < 0) {
             free_frames.push_back(frame);
-            if (error.empty()) error = failure("no memory for a frame", code);
+            if (error.empty()) error = failure("cannot make a frame", code);
             return;
         }
         to_encode.push_back(frame);
@@ -448,9 +492,13 @@ void VideoRecorder::close(const Picture&) {
 
 }  // namespace outputs
 
-// The module's one entry point, looked up by the program when it loads the module (the number
-// changes with the arguments). Null when the recorder cannot even be made (no memory).
-extern "C" __attribute__((visibility("default"))) outputs::FileOutput* starlit_video_recorder_2(
+// The build this module belongs to (STARLIT_BUILD_IDENTITY, see outputs/files/CMakeLists.txt):
+// the program reads it before it calls anything, and refuses a module of another build.
+extern "C" __attribute__((visibility("default"))) const char starlit_video_module_build[] = STARLIT_BUILD_IDENTITY;
+
+// The module's one entry point, looked up by the program when it loads the module; its name
+// carries the build's identity too. Null when the recorder cannot even be made (no memory).
+extern "C" __attribute__((visibility("default"))) outputs::FileOutput* STARLIT_VIDEO_ENTRY(
     const char* path, const outputs::VideoCoding* coding, double frames_per_second, int width, int height, int live) {
     try {
         return new outputs::VideoRecorder(path, *coding, frames_per_second, {width, height}, live != 0);
