@@ -4,12 +4,15 @@
 #include <png.h>
 #include <fcntl.h>
 #include <sixel.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <limits>
 
 #include "advert/advert.hpp"
 #include "cell_reader.hpp"
@@ -935,6 +938,22 @@ TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     EXPECT_EQ(sixel.forget(), "") << "the terminal's clear removes a sixel image";
 }
 
+namespace {
+
+// Whether every cursor position in `bytes` (CSI row ; column H) is inside a terminal of `size`.
+testing::AssertionResult moves_inside(const std::string& bytes, const outputs::TerminalSize& size) {
+    for (std::size_t i = 0; (i = bytes.find("\x1b[", i)) != std::string::npos; i += 2) {
+        int row = 0, col = 0;
+        char final_byte = 0;
+        if (std::sscanf(bytes.c_str() + i, "\x1b[%d;%d%c", &row, &col, &final_byte) == 3 && final_byte == 'H' &&
+            (row < 1 || row > size.rows || col < 1 || col > size.columns))
+            return testing::AssertionFailure() << "a move to row " << row << ", column " << col;
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
 // Every drawing at odd and large sizes: it stays inside the terminal, sends nothing for an
 // unchanged frame, and (under AddressSanitizer, in `make asan`) frees what it allocates.
 TEST(Drawings, StayInsideTerminalsOfEverySize) {
@@ -959,16 +978,104 @@ TEST(Drawings, StayInsideTerminalsOfEverySize) {
             d->forget();
             d->place(size);
             EXPECT_EQ(d->picture(a.view()).size(), first.size()) << at << ": drawn whole again";
-            // Every cursor move stays inside the terminal.
-            for (std::size_t i = 0; (i = first.find("\x1b[", i)) != std::string::npos; i += 2) {
-                int row = 0, col = 0;
-                char final_byte = 0;
-                if (std::sscanf(first.c_str() + i, "\x1b[%d;%d%c", &row, &col, &final_byte) == 3 && final_byte == 'H') {
-                    ASSERT_GE(row, 1) << at;
-                    ASSERT_LE(row, size.rows) << at;
-                    ASSERT_GE(col, 1) << at;
-                    ASSERT_LE(col, size.columns) << at;
-                }
+            EXPECT_TRUE(moves_inside(first, size)) << at;
+        }
+    }
+}
+
+namespace {
+
+// Address space the process may take beyond what it has, while this lives: a drawing that
+// allocated for every cell of a huge terminal fails at once (bad_alloc) instead of taking the
+// machine's memory. Not under AddressSanitizer, whose shadow memory reserves terabytes of it.
+class AddressSpaceBound {
+public:
+    explicit AddressSpaceBound(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        (void)bytes;
+#else
+        std::ifstream status("/proc/self/status");
+        std::size_t kb = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = std::stoul(line.substr(7));
+        if (kb == 0 || ::getrlimit(RLIMIT_AS, &old_) != 0) return;
+        rlimit bound = old_;
+        bound.rlim_cur = std::min<rlim_t>(old_.rlim_cur, kb * 1024 + bytes);
+        set_ = ::setrlimit(RLIMIT_AS, &bound) == 0;
+#endif
+    }
+    ~AddressSpaceBound() {
+        if (set_) ::setrlimit(RLIMIT_AS, &old_);
+    }
+    AddressSpaceBound(const AddressSpaceBound&) = delete;
+    AddressSpaceBound& operator=(const AddressSpaceBound&) = delete;
+
+private:
+    rlimit old_{};
+    bool set_ = false;
+};
+
+}  // namespace
+
+// Every drawing in a terminal that says it is as large as a terminal can say (65535 cells either
+// way, the kernel's bound), or has cells of one pixel, of none said, of 65535: the picture is no
+// larger than the largest the drawing makes (the cell drawings' 1920x1440 dots, the images'
+// 960x720 pixels), centred inside the terminal, its bytes and the memory it takes bounded by that
+// picture's, never by the terminal's cells.
+TEST(Drawings, StayBoundedHoweverLargeTheTerminalSaysItIs) {
+    Frame a;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a));
+    Frame b;
+    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b));
+    constexpr int most = 65535, huge = std::numeric_limits<int>::max();
+    constexpr std::size_t most_bytes = 4 << 20;  // of one picture: the largest is about 1.5 MB
+    const AddressSpaceBound bound(std::size_t{512} << 20);
+    const outputs::TerminalSize sizes[] = {
+        {most, most},              // no pixel size said: 8x16 cells
+        {most, most, 1, 1},        // one-pixel cells: the pixels said are the cells
+        {most, most, most, most},  // each cell as large as a terminal can say
+        {most, most, 1, most},     {most, most, most, 1},
+        {1, 1},                    {1, 1, most, most},
+        {most, 1},                 {1, most},
+        {most, 1, 1, 1},           {1, most, 1, 1},
+        {most, most, 8, 16},       {huge, huge, huge, huge},  // beyond a terminal: taken as at most 65535
+    };
+    for (const outputs::TerminalSize size : sizes) {
+        std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
+        drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
+        drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
+        drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
+        drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
+        drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
+        for (auto& [name, d] : drawings) {
+            const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                                   " cells of " + std::to_string(size.cell_width) + "x" + std::to_string(size.cell_height);
+            std::string first, changes;
+            try {
+                d->place(size);
+                first = d->picture(a.view());
+                EXPECT_EQ(d->picture(a.view()), "") << at << ": unchanged";
+                changes = d->picture(b.view());
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << at << ": out of memory";
+                continue;
+            }
+            EXPECT_LE(first.size(), most_bytes) << at;
+            EXPECT_LE(changes.size(), most_bytes) << at;
+            EXPECT_TRUE(moves_inside(first, size)) << at;
+            EXPECT_TRUE(moves_inside(changes, size)) << at;
+            if (const auto* cells = dynamic_cast<const outputs::CellDrawing*>(d.get())) {
+                const outputs::CellLayout& l = cells->layout();
+                EXPECT_LE(l.dots_wide, 1920) << at;
+                EXPECT_LE(l.dots_high, 1440) << at;
+                EXPECT_LE(l.columns, std::min(size.columns, most)) << at;
+                EXPECT_LE(l.rows, std::min(size.rows, most)) << at;
+            }
+            if (const auto* image = dynamic_cast<const outputs::ImageDrawing*>(d.get())) {
+                EXPECT_LE(image->where().width, 960) << at;
+                EXPECT_LE(image->where().height, 720) << at;
+                EXPECT_LE(image->where().columns, std::min(size.columns, most)) << at;
+                EXPECT_LT(image->where().rows, std::min(size.rows, most)) << at << ": above the last row";
             }
         }
     }
