@@ -355,6 +355,12 @@ TEST(CellLayout, EveryPixelWhereTheScreenFitsAnd43AsFarAsThatAllows) {
         {{80, 24, 6, 13}, 1, 2, {1, 2, 69, 48, 69, 24, 6, 1, false}},
         {{80, 24, 10, 22}, 1, 2, {1, 2, 70, 48, 70, 24, 6, 1, false}},
         {{1, 1}, 2, 4, {2, 4, 2, 1, 1, 1, 1, 1, false}},
+        // At most 1920x1440 dots, centred in a terminal that holds more, whatever size it says.
+        {{1920, 720}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 1, 1, true}},
+        {{2000, 800}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 41, 41, true}},
+        {{65535, 65535}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 31808, 32408, true}},
+        {{65535, 65535}, 2, 4, {2, 4, 1920, 1440, 960, 360, 32288, 32588, true}},
+        {{65535, 65535, 1, 1}, 1, 2, {1, 2, 960, 1440, 960, 720, 32288, 32408, true}},  // square cells: 4:3 still
     };
     for (const auto& c : cases) {
         const outputs::CellLayout l = outputs::lay_out_cells(c.size, c.dots_x, c.dots_y);
@@ -723,6 +729,8 @@ TEST(PixelPictures, ImagesAreSizedFromWholeCellsCappedAndCentredAboveTheLastRow)
         {{100, 30}, {31, 8, 40, 15, 320, 240, 0}},          // the terminal gives no pixel size: 8x16
         {{1, 1, 8, 16}, {1, 1, 0, 0, 0, 0, 16}},            // no row above the last
         {{10, 3, 8, 16}, {3, 1, 5, 2, 40, 30, 16}},       // below 320x240: 4:3 in whole sixel bands
+        {{65535, 65535}, {32708, 32745, 120, 45, 960, 720, 0}},        // as large as a terminal says it is
+        {{65535, 65535, 1, 1}, {32288, 32408, 960, 720, 960, 720, 1}},  // cells of one pixel
     };
     for (const auto& c : cases) {
         const auto p = outputs::place_image(c.size);
