@@ -960,24 +960,33 @@ testing::AssertionResult moves_inside(const std::string& bytes, const outputs::T
     return testing::AssertionSuccess();
 }
 
+// Two frames one after the other, with the logo and the message line.
+bool read_frames_0400_0399(Frame& a, Frame& b) {
+    return outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a) &&
+           outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b);
+}
+
+// Each way of drawing, by name, fresh.
+std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> every_drawing() {
+    std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
+    drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
+    drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
+    drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
+    drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
+    drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
+    return drawings;
+}
+
 }  // namespace
 
 // Every drawing at odd and large sizes: it stays inside the terminal, sends nothing for an
 // unchanged frame, and (under AddressSanitizer, in `make asan`) frees what it allocates.
 TEST(Drawings, StayInsideTerminalsOfEverySize) {
-    Frame a;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a));
-    Frame b;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b));
+    Frame a, b;
+    ASSERT_TRUE(read_frames_0400_0399(a, b));
     for (const outputs::TerminalSize size : {outputs::TerminalSize{1, 1, 8, 16}, outputs::TerminalSize{10, 3, 8, 16},
                                              outputs::TerminalSize{80, 24, 8, 16}, outputs::TerminalSize{400, 150, 8, 16}}) {
-        std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
-        drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
-        drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
-        drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
-        drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
-        drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
-        for (auto& [name, d] : drawings) {
+        for (auto& [name, d] : every_drawing()) {
             const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
             d->place(size);
             const std::string first = d->picture(a.view());
@@ -1031,10 +1040,8 @@ private:
 // 960x720 pixels), centred inside the terminal, its bytes and the memory it takes bounded by that
 // picture's, never by the terminal's cells.
 TEST(Drawings, StayBoundedHoweverLargeTheTerminalSaysItIs) {
-    Frame a;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a));
-    Frame b;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b));
+    Frame a, b;
+    ASSERT_TRUE(read_frames_0400_0399(a, b));
     constexpr int most = 65535, huge = std::numeric_limits<int>::max();
     constexpr std::size_t most_bytes = 4 << 20;  // of one picture: the largest is about 1.5 MB
     const AddressSpaceBound bound(std::size_t{512} << 20);
@@ -1049,13 +1056,7 @@ TEST(Drawings, StayBoundedHoweverLargeTheTerminalSaysItIs) {
         {most, most, 8, 16},       {huge, huge, huge, huge},  // beyond a terminal: taken as at most 65535
     };
     for (const outputs::TerminalSize size : sizes) {
-        std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
-        drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
-        drawings.emplace_back("braille", std::make_unique<outputs::Braille>(outputs::ColourDepth::TrueColour));
-        drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
-        drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
-        drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
-        for (auto& [name, d] : drawings) {
+        for (auto& [name, d] : every_drawing()) {
             const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
                                    " cells of " + std::to_string(size.cell_width) + "x" + std::to_string(size.cell_height);
             std::string first, changes;
