@@ -4,12 +4,15 @@
 #include <png.h>
 #include <fcntl.h>
 #include <sixel.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <limits>
 
 #include "advert/advert.hpp"
 #include "cell_reader.hpp"
@@ -352,6 +355,12 @@ TEST(CellLayout, EveryPixelWhereTheScreenFitsAnd43AsFarAsThatAllows) {
         {{80, 24, 6, 13}, 1, 2, {1, 2, 69, 48, 69, 24, 6, 1, false}},
         {{80, 24, 10, 22}, 1, 2, {1, 2, 70, 48, 70, 24, 6, 1, false}},
         {{1, 1}, 2, 4, {2, 4, 2, 1, 1, 1, 1, 1, false}},
+        // At most 1920x1440 dots, centred in a terminal that holds more, whatever size it says.
+        {{1920, 720}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 1, 1, true}},
+        {{2000, 800}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 41, 41, true}},
+        {{65535, 65535}, 1, 2, {1, 2, 1920, 1440, 1920, 720, 31808, 32408, true}},
+        {{65535, 65535}, 2, 4, {2, 4, 1920, 1440, 960, 360, 32288, 32588, true}},
+        {{65535, 65535, 1, 1}, 1, 2, {1, 2, 960, 1440, 960, 720, 32288, 32408, true}},  // square cells: 4:3 still
     };
     for (const auto& c : cases) {
         const outputs::CellLayout l = outputs::lay_out_cells(c.size, c.dots_x, c.dots_y);
@@ -720,6 +729,8 @@ TEST(PixelPictures, ImagesAreSizedFromWholeCellsCappedAndCentredAboveTheLastRow)
         {{100, 30}, {31, 8, 40, 15, 320, 240, 0}},          // the terminal gives no pixel size: 8x16
         {{1, 1, 8, 16}, {1, 1, 0, 0, 0, 0, 16}},            // no row above the last
         {{10, 3, 8, 16}, {3, 1, 5, 2, 40, 30, 16}},       // below 320x240: 4:3 in whole sixel bands
+        {{65535, 65535}, {32708, 32745, 120, 45, 960, 720, 0}},        // as large as a terminal says it is
+        {{65535, 65535, 1, 1}, {32288, 32408, 960, 720, 960, 720, 1}},  // cells of one pixel
     };
     for (const auto& c : cases) {
         const auto p = outputs::place_image(c.size);
@@ -935,22 +946,47 @@ TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     EXPECT_EQ(sixel.forget(), "") << "the terminal's clear removes a sixel image";
 }
 
+namespace {
+
+// Whether every cursor position in `bytes` (CSI row ; column H) is inside a terminal of `size`.
+testing::AssertionResult moves_inside(const std::string& bytes, const outputs::TerminalSize& size) {
+    for (std::size_t i = 0; (i = bytes.find("\x1b[", i)) != std::string::npos; i += 2) {
+        int row = 0, col = 0;
+        char final_byte = 0;
+        if (std::sscanf(bytes.c_str() + i, "\x1b[%d;%d%c", &row, &col, &final_byte) == 3 && final_byte == 'H' &&
+            (row < 1 || row > size.rows || col < 1 || col > size.columns))
+            return testing::AssertionFailure() << "a move to row " << row << ", column " << col;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Two frames one after the other, with the logo and the message line.
+bool read_frames_0400_0399(Frame& a, Frame& b) {
+    return outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a) &&
+           outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b);
+}
+
+// Each way of drawing, by name, fresh.
+std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> every_drawing() {
+    std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
+    drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
+    drawings.emplace_back("braille", std::make_unique<outputs::BrailleCells>(outputs::ColourDepth::TrueColour));
+    drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
+    drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
+    drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
+    return drawings;
+}
+
+}  // namespace
+
 // Every drawing at odd and large sizes: it stays inside the terminal, sends nothing for an
 // unchanged frame, and (under AddressSanitizer, in `make asan`) frees what it allocates.
 TEST(Drawings, StayInsideTerminalsOfEverySize) {
-    Frame a;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0400.png", a));
-    Frame b;
-    ASSERT_TRUE(outputs::read_indexed_png(std::string(STARLIT_GOLDEN_DIR) + "/frame-0399.png", b));
+    Frame a, b;
+    ASSERT_TRUE(read_frames_0400_0399(a, b));
     for (const outputs::TerminalSize size : {outputs::TerminalSize{1, 1, 8, 16}, outputs::TerminalSize{10, 3, 8, 16},
                                              outputs::TerminalSize{80, 24, 8, 16}, outputs::TerminalSize{400, 150, 8, 16}}) {
-        std::vector<std::pair<const char*, std::unique_ptr<outputs::Drawing>>> drawings;
-        drawings.emplace_back("blocks", std::make_unique<outputs::HalfBlocks>(outputs::ColourDepth::Palette256));
-        drawings.emplace_back("braille", std::make_unique<outputs::BrailleCells>(outputs::ColourDepth::TrueColour));
-        drawings.emplace_back("kitty", std::make_unique<outputs::Kitty>());
-        drawings.emplace_back("sixel", std::make_unique<outputs::Sixel>());
-        drawings.emplace_back("sixel, stacked", std::make_unique<outputs::Sixel>(true));
-        for (auto& [name, d] : drawings) {
+        for (auto& [name, d] : every_drawing()) {
             const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
             d->place(size);
             const std::string first = d->picture(a.view());
@@ -959,16 +995,96 @@ TEST(Drawings, StayInsideTerminalsOfEverySize) {
             d->forget();
             d->place(size);
             EXPECT_EQ(d->picture(a.view()).size(), first.size()) << at << ": drawn whole again";
-            // Every cursor move stays inside the terminal.
-            for (std::size_t i = 0; (i = first.find("\x1b[", i)) != std::string::npos; i += 2) {
-                int row = 0, col = 0;
-                char final_byte = 0;
-                if (std::sscanf(first.c_str() + i, "\x1b[%d;%d%c", &row, &col, &final_byte) == 3 && final_byte == 'H') {
-                    ASSERT_GE(row, 1) << at;
-                    ASSERT_LE(row, size.rows) << at;
-                    ASSERT_GE(col, 1) << at;
-                    ASSERT_LE(col, size.columns) << at;
-                }
+            EXPECT_TRUE(moves_inside(first, size)) << at;
+        }
+    }
+}
+
+namespace {
+
+// Address space the process may take beyond what it has, while this lives: a drawing that
+// allocated for every cell of a huge terminal fails at once (bad_alloc) instead of taking the
+// machine's memory. Not under AddressSanitizer, whose shadow memory reserves terabytes of it.
+class AddressSpaceBound {
+public:
+    explicit AddressSpaceBound(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        (void)bytes;
+#else
+        std::ifstream status("/proc/self/status");
+        std::size_t kb = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kb = std::stoul(line.substr(7));
+        if (kb == 0 || ::getrlimit(RLIMIT_AS, &old_) != 0) return;
+        rlimit bound = old_;
+        bound.rlim_cur = std::min<rlim_t>(old_.rlim_cur, kb * 1024 + bytes);
+        set_ = ::setrlimit(RLIMIT_AS, &bound) == 0;
+#endif
+    }
+    ~AddressSpaceBound() {
+        if (set_) ::setrlimit(RLIMIT_AS, &old_);
+    }
+    AddressSpaceBound(const AddressSpaceBound&) = delete;
+    AddressSpaceBound& operator=(const AddressSpaceBound&) = delete;
+
+private:
+    rlimit old_{};
+    bool set_ = false;
+};
+
+}  // namespace
+
+// Every drawing in a terminal that says it is as large as a terminal can say (65535 cells either
+// way, the kernel's bound), or has cells of one pixel, of none said, of 65535: the picture is no
+// larger than the largest the drawing makes (the cell drawings' 1920x1440 dots, the images'
+// 960x720 pixels), centred inside the terminal, its bytes and the memory it takes bounded by that
+// picture's, never by the terminal's cells.
+TEST(Drawings, StayBoundedHoweverLargeTheTerminalSaysItIs) {
+    Frame a, b;
+    ASSERT_TRUE(read_frames_0400_0399(a, b));
+    constexpr int most = 65535, huge = std::numeric_limits<int>::max();
+    constexpr std::size_t most_bytes = 4 << 20;  // of one picture: the largest is about 1.5 MB
+    const AddressSpaceBound bound(std::size_t{512} << 20);
+    const outputs::TerminalSize sizes[] = {
+        {most, most},              // no pixel size said: 8x16 cells
+        {most, most, 1, 1},        // one-pixel cells: the pixels said are the cells
+        {most, most, most, most},  // each cell as large as a terminal can say
+        {most, most, 1, most},     {most, most, most, 1},
+        {1, 1},                    {1, 1, most, most},
+        {most, 1},                 {1, most},
+        {most, 1, 1, 1},           {1, most, 1, 1},
+        {most, most, 8, 16},       {huge, huge, huge, huge},  // beyond a terminal: taken as at most 65535
+    };
+    for (const outputs::TerminalSize size : sizes) {
+        for (auto& [name, d] : every_drawing()) {
+            const std::string at = std::string(name) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                                   " cells of " + std::to_string(size.cell_width) + "x" + std::to_string(size.cell_height);
+            std::string first, changes;
+            try {
+                d->place(size);
+                first = d->picture(a.view());
+                EXPECT_EQ(d->picture(a.view()), "") << at << ": unchanged";
+                changes = d->picture(b.view());
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << at << ": out of memory";
+                continue;
+            }
+            EXPECT_LE(first.size(), most_bytes) << at;
+            EXPECT_LE(changes.size(), most_bytes) << at;
+            EXPECT_TRUE(moves_inside(first, size)) << at;
+            EXPECT_TRUE(moves_inside(changes, size)) << at;
+            if (const auto* cells = dynamic_cast<const outputs::CellDrawing*>(d.get())) {
+                const outputs::CellLayout& l = cells->layout();
+                EXPECT_LE(l.dots_wide, 1920) << at;
+                EXPECT_LE(l.dots_high, 1440) << at;
+                EXPECT_LE(l.columns, std::min(size.columns, most)) << at;
+                EXPECT_LE(l.rows, std::min(size.rows, most)) << at;
+            }
+            if (const auto* image = dynamic_cast<const outputs::ImageDrawing*>(d.get())) {
+                EXPECT_LE(image->where().width, 960) << at;
+                EXPECT_LE(image->where().height, 720) << at;
+                EXPECT_LE(image->where().columns, std::min(size.columns, most)) << at;
+                EXPECT_LT(image->where().rows, std::min(size.rows, most)) << at << ": above the last row";
             }
         }
     }

@@ -4,8 +4,9 @@ pseudo-terminal of a given size (in cells and pixels), the start-up query answer
 terminal would answer it (late, over a slow link, if asked), keys typed, reading stopped (a
 stalled link), signals sent, the terminal hung up (its window closed), the program in a session of
 its own (the terminal not its controlling one); everything the program wrote kept in a file. Prints
-one line of figures: how it ended, wall and CPU time, what it left unread for the shell, and whether
-it left the terminal's mode and its descriptor's flags as it found them.
+one line of figures: how it ended, wall and CPU time, what it left unread for the shell, whether
+it left the terminal's mode and its descriptor's flags as it found them, and the most memory it
+held (its peak resident set, VmHWM, in MB).
 
   fake-terminal.py [options] -- PROGRAM ARGS...
 """
@@ -27,6 +28,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--size", default="80x24", help="COLUMNSxROWS")
     p.add_argument("--cell", default="0x0", help="a cell in pixels, WIDTHxHEIGHT (0x0: not said)")
+    p.add_argument("--pixels", default=None, help="the whole window in pixels, WIDTHxHEIGHT as the terminal says it "
+                   "(each at most 65535), instead of --cell")
     p.add_argument("--attributes", default="\x1b[?62;22c", help="the answer to DA1 ('' for none)")
     p.add_argument("--kitty", action="store_true", help="answer the kitty graphics query with OK")
     p.add_argument("--answer-delay", type=float, default=0.0, help="seconds before the answers arrive")
@@ -44,6 +47,7 @@ def main():
     a = p.parse_args()
     columns, rows = map(int, a.size.split("x"))
     cell_w, cell_h = map(int, a.cell.split("x"))
+    pixels_w, pixels_h = map(int, a.pixels.split("x")) if a.pixels else (columns * cell_w, rows * cell_h)
 
     # The child: the program, then a look at what it left in the terminal's input for the shell.
     leftover = ("import os,fcntl,select,termios,tty; m = termios.tcgetattr(0)[3] & (termios.ICANON | termios.ECHO); "
@@ -68,7 +72,7 @@ def main():
         os.system(sys.executable + ' -c "' + leftover + '"')
         code = os.waitstatus_to_exitcode(status)
         os._exit(code if code >= 0 else 128 - code)
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, columns * cell_w, rows * cell_h))
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, pixels_w, pixels_h))
 
     start = time.monotonic()
     out = bytearray()
@@ -79,6 +83,9 @@ def main():
     while True:
         now = time.monotonic() - start
         if now > a.timeout:
+            program_pid = program_pid or child_of(pid)
+            if program_pid:
+                os.kill(program_pid, signal.SIGKILL)
             os.kill(pid, signal.SIGKILL)
             print("timeout")
             return 1
@@ -152,11 +159,13 @@ def main():
     # How long after the key the program ended: negative when it ended before the key came.
     after_key = "%.3f" % (wall - key_sent) if key_sent is not False else "-"
     after_hang_up = "%.3f" % (wall - hung_up) if hung_up is not False else "-"
+    # The largest peak of the processes waited for, the program's (the others are this script's).
+    peak_mb = usage.ru_maxrss / 1024
     print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d mode=%s after_hang_up=%s "
-          "after_key=%s" % (
+          "after_key=%s peak_mb=%.0f" % (
         os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime,
         (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out), mode, after_hang_up,
-        after_key))
+        after_key, peak_mb))
     return 0
 
 

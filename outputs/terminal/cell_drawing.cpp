@@ -7,7 +7,7 @@ namespace outputs {
 void CellDrawing::place(const TerminalSize& size) {
     layout_ = lay_out_cells(size, dots_x_, dots_y_);
     dots_.place(layout_);
-    cells_.assign(static_cast<std::size_t>(layout_.columns * layout_.rows), ScreenCell{});
+    cells_.assign(static_cast<std::size_t>(layout_.columns) * static_cast<std::size_t>(layout_.rows), ScreenCell{});
     screen_.forget();
 }
 

@@ -15,6 +15,11 @@ struct CellLayout {
     friend bool operator==(const CellLayout&, const CellLayout&) = default;
 };
 
+// The most dots a cell drawing's picture has: six to a screen pixel each way at 4:3, which no
+// eye needs more of. A terminal that holds more shows this picture centred, and nothing is made
+// for the cells around it.
+inline constexpr int most_cell_dots_wide = 1920, most_cell_dots_high = 1440;
+
 // Where the terminal holds 320x200 dots, every screen pixel is one dot or more: the largest area
 // that shows the picture at 4:3 on the terminal's cells (twice as tall as wide when it does not
 // say), as near to 4:3 as it can be without fewer dots than pixels either way, the screen enlarged

@@ -7,15 +7,20 @@
 
 namespace outputs {
 
-ImagePlace place_image(const TerminalSize& size) {
-    const bool told = size.cell_width > 0 && size.cell_height > 0;
+ImagePlace place_image(const TerminalSize& told_size) {
+    const TerminalSize size = bounded(told_size);
+    const bool told = size.cell_width > 0;
     const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
-    const int columns = std::max(1, size.columns), rows = std::max(0, size.rows - 1);
-    const int room_w = columns * cell_w, room_h = rows * cell_h;
+    const int columns = size.columns, rows = size.rows - 1;
+    // The room in pixels, up to the largest image's: a larger room has the same image, centred.
+    constexpr int most_times = 3;
+    const long long whole_w = static_cast<long long>(columns) * cell_w, whole_h = static_cast<long long>(rows) * cell_h;
+    const int room_w = static_cast<int>(std::min<long long>(whole_w, 320 * most_times));
+    const int room_h = static_cast<int>(std::min<long long>(whole_h, 240 * most_times));
     ImagePlace p;
     p.cell_height = told ? cell_h : 0;
     if (room_h < 6) return p;
-    const int times = std::min({3, room_w / 320, room_h / 240});
+    const int times = std::min({most_times, room_w / 320, room_h / 240});
     if (times >= 1) {
         p.width = 320 * times;
         p.height = 240 * times;
@@ -26,8 +31,8 @@ ImagePlace place_image(const TerminalSize& size) {
     }
     p.columns = (p.width + cell_w - 1) / cell_w;
     p.rows = (p.height + cell_h - 1) / cell_h;
-    p.left = (room_w - p.width) / 2 / cell_w + 1;
-    p.top = (room_h - p.height) / 2 / cell_h + 1;
+    p.left = static_cast<int>((whole_w - p.width) / 2 / cell_w) + 1;
+    p.top = static_cast<int>((whole_h - p.height) / 2 / cell_h) + 1;
     return p;
 }
 

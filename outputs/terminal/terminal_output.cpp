@@ -53,7 +53,7 @@ TerminalSize terminal_size() {
     TerminalSize s{size.ws_col, size.ws_row, 0, 0};
     // Whole cells: a terminal's pixel size may include a border that is no part of any cell.
     if (size.ws_xpixel && size.ws_ypixel) s.cell_width = size.ws_xpixel / size.ws_col, s.cell_height = size.ws_ypixel / size.ws_row;
-    return s;
+    return bounded(s);
 }
 
 std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth depth, const TerminalAnswers& answers) {
