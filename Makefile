@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: program run install deb deb-package icons test asan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install deb deb-package icons test asan bench golden docs-media font deps test-deps clean web bench-web figures
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -62,6 +62,14 @@ bench: test-deps
 	cmake --build --preset bench -j $(JOBS) --target starlit-bench starlit-video-frames starlit-advert
 	./build/bench/bench/starlit-bench
 	bench/video_bench.sh build/bench
+
+# Every measured figure the documents quote, remade into docs/FIGURES.md (bench/figures.py): the
+# benchmarks above, the recordings' sizes, the terminal's share of a core, chafa as a peer,
+# start-up and the web page. It takes several minutes; FIGURES_OPTIONS=--no-web leaves the page out.
+figures: test-deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-bench starlit-video-frames starlit-advert
+	bench/figures.py build/bench docs/FIGURES.md $(FIGURES_OPTIONS)
 
 # The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
 web: test-deps
