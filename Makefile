@@ -87,9 +87,9 @@ golden: test-deps
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-golden
 	./build/ci/tests/starlit-make-golden tests/golden
 
-# The pictures of the README (tools/make-docs-media.sh): a few seconds of the advert as a GIF, one
-# frame, and the advert in text-only terminals of 80x24, 120x40, 160x50 and 320x100 cells. On a
-# clean clone it changes no file: a test checks the committed pictures against what it makes.
+# The pictures of the README and docs/USAGE.md (tools/make-docs-media.sh): a few seconds of the
+# advert as a GIF, one frame, and the advert in text-only terminals of 80x24, 120x40, 160x50 and
+# 320x100 cells. On a clean clone it changes no file: a test checks the committed pictures against what it makes.
 docs-media: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-advert starlit-cells-picture
