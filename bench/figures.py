@@ -96,27 +96,34 @@ DRAWINGS = [("BM_TerminalBlocks", "half blocks"), ("BM_TerminalBraille", "braill
             ("BM_TerminalSixelStacked", "sixel in xterm and foot: the changed pixels over the last image")]
 
 
+def terminal(m, name, size):
+    """A terminal benchmark's median at `size` cells ("160/50"), by its name's start."""
+    for key, b in m.items():
+        if key.startswith("%s/%s/" % (name, size)):
+            return b
+    return None
+
+
 def terminal_tables(m):
     lines = ["| drawing | " + " | ".join(s.replace("/", "x") for s in TERMINAL_SIZES) + " | CPU ms a frame at 160x50 |",
              "|---|" + "---|" * len(TERMINAL_SIZES) + "---|"]
     for name, what in DRAWINGS:
         cells = []
         for size in TERMINAL_SIZES:
-            b = m.get("%s/%s/iterations:1" % (name, size))
+            b = terminal(m, name, size)
             cells.append("%.1f" % b["KB_per_s"] if b else "")
-        b = m.get("%s/160/50/iterations:1" % name)
+        b = terminal(m, name, "160/50")
         cpu = "%.2f" % (b["s_per_frame"] * 1000) if b else ""
         lines.append("| %s | %s | %s |" % (what, " | ".join(cells), cpu))
     lines += ["", "In 256 colours (no `COLORTERM=truecolor`), at 160x50 cells:", "",
               "| drawing | KB a second | CPU ms a frame |", "|---|---|---|"]
     for name, what in [("BM_TerminalBlocks256", "half blocks"), ("BM_TerminalBraille256", "braille")]:
-        b = m.get("%s/160/50/iterations:1" % name)
+        b = terminal(m, name, "160/50")
         if b:
             lines.append("| %s | %.1f | %.2f |" % (what, b["KB_per_s"], b["s_per_frame"] * 1000))
-    kitty = m.get("BM_TerminalKitty/160/50/iterations:1")
+    kitty = terminal(m, "BM_TerminalKitty", "160/50")
     if kitty:
-        lines += ["", "A kitty image (160x50 cells, 960x720) is %.2f KB on average; the first sixel image %.1f KB." % (
-            kitty["KB_per_s"] / 70, m["BM_TerminalSixel/160/50/iterations:1"]["bytes_first_frame"] / 1000)]
+        lines += ["", "A kitty image (160x50 cells, 960x720 pixels) is %.2f KB on average." % (kitty["KB_per_s"] / 70)]
     return lines
 
 
@@ -226,7 +233,8 @@ def terminal_cpu(advert, tmp):
             cells.append("%.0f%%" % (float(f["cpu_share"]) * 100))
         lines.append("| %s | %s |" % (what, " | ".join(cells)))
     link = ["", "Read at 125,000 bytes a second (a 1 Mbit/s link, `--read-rate 125000`), 160x50 cells of 8x16 "
-            "pixels, %d s:" % seconds, "", "| drawing | images a second shown |", "|---|---|"]
+            "pixels, %d s (in xterm a frame may go out as two sixel images, the second a cell row lower):" % seconds, "",
+            "| drawing | images a second shown |", "|---|---|"]
     for what, answers, key in [("kitty", KITTY, "kitty_images"), ("sixel, whole images", SIXEL, "sixel_images"),
                                ("sixel in xterm (answering as xterm 379)", XTERM, "sixel_images")]:
         f = fake_terminal(advert, tmp, "160x50", "8x16", "auto", answers, frames, read_rate=125000)
@@ -301,7 +309,7 @@ def chafa(build, tmp, m):
         run(command + pngs, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-        b = m.get("%s/160/50/iterations:1" % ours[what])
+        b = terminal(m, ours[what], "160/50")
         lines.append("| %s | `%s` | %.2f | %s |" % (what, " ".join(options), cpu / frames * 1000,
                                                     "%.2f" % (b["s_per_frame"] * 1000) if b else ""))
     shutil.rmtree(folder)
@@ -363,12 +371,14 @@ def main():
         "<!-- Written by bench/figures.py (make figures): do not edit by hand. -->",
         "",
         "Every measured figure the documents quote is here, made by `make figures` (`bench/figures.py`",
-        "runs the benchmarks and writes this page from their output). Measured on %s, %d cores"
-        % (model, cores),
-        "(%s, Linux %s), at commit %s, on %s. The machine may be shared with other work: times and"
-        % (platform.machine(), platform.release(), commit, date),
-        "shares of a core vary from run to run; sizes and bytes do not. The benchmarks draw the advert",
-        "from the fixed start the tests use (seed %s)." % SEED,
+        "runs the benchmarks and writes this page from their output).",
+        "",
+        "- CPU: %s (/proc/cpuinfo), %d cores, %s, Linux %s" % (model, cores, platform.machine(), platform.release()),
+        "- measured on %s, at commit %s" % (date, commit),
+        "",
+        "The machine may be shared with other work: times and shares of a core vary from run to run;",
+        "sizes and bytes do not. The benchmarks draw the advert from the fixed start the tests use",
+        "(seed %s)." % SEED,
         "",
         "## Drawing a frame",
         "",
