@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: program run install deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web
+.PHONY: program run install deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web figures
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -71,6 +71,14 @@ bench: test-deps
 	./build/bench/bench/starlit-bench
 	bench/video_bench.sh build/bench
 
+# Every measured figure the documents quote, remade into docs/FIGURES.md (bench/figures.py): the
+# benchmarks above, the recordings' sizes, the terminal's share of a core, chafa as a peer,
+# start-up and the web page. It takes several minutes; FIGURES_OPTIONS=--no-web leaves the page out.
+figures: test-deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-bench starlit-video-frames starlit-advert
+	bench/figures.py build/bench docs/FIGURES.md $(FIGURES_OPTIONS)
+
 # The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
 web: test-deps
 	cmake --preset web
@@ -87,9 +95,9 @@ golden: test-deps
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-golden
 	./build/ci/tools/starlit-make-golden tests/golden
 
-# The pictures of the README (tools/make-docs-media.sh): a few seconds of the advert as a GIF, one
-# frame, and the advert in text-only terminals of 80x24, 120x40, 160x50 and 320x100 cells. On a
-# clean clone it changes no file: a test checks the committed pictures against what it makes.
+# The pictures of the README and docs/USAGE.md (tools/make-docs-media.sh): a few seconds of the
+# advert as a GIF, one frame, and the advert in text-only terminals of 80x24, 120x40, 160x50 and
+# 320x100 cells. On a clean clone it changes no file: a test checks the committed pictures against what it makes.
 docs-media: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-advert starlit-cells-picture

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The README's pictures are what `make docs-media` makes now, byte for byte: the recorder and the
+# The pictures of the README and docs/USAGE.md are what `make docs-media` makes now, byte for byte: the recorder and the
 # drawing of terminals have not moved on without them, and remaking them changes no file.
 set -u
 program=$1

@@ -506,11 +506,16 @@ async function accessibleTree(browser) {
 }
 
 // Over HTTP, the page asks for nothing but itself; its icon is a data: URL drawn from its frame.
+// The strictest policy it runs under is the one docs/USAGE.md gives a site.
 async function networkAndPolicy(browser) {
-  const readme = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:";
+  const usage = fs.readFileSync(path.join(__dirname, "..", "..", "docs", "USAGE.md"), "utf8");
+  const givenLine = usage.match(/^ {4}Content-Security-Policy: (.+)$/m);
+  check("docs/USAGE.md gives the strictest policy", givenLine !== null);
+  const given = givenLine ? givenLine[1] :
+    "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:";
   const cases = [
     { name: "with no policy", policy: null, runs: true },
-    { name: "under the README's policy", policy: readme, runs: true },
+    { name: "under the policy docs/USAGE.md gives", policy: given, runs: true },
     { name: "under a policy without 'wasm-unsafe-eval'", policy: "script-src 'unsafe-inline'", runs: false, says: /Content-Security-Policy/ },
     { name: "under a policy without inline scripts", policy: "script-src 'none'", runs: false, says: /Content-Security-Policy/ },
   ];
