@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: program run install deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web figures
+.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web figures
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -24,21 +24,30 @@ run: program
 install: program
 	cmake --install build/release --prefix "$(PREFIX)"
 
-# The Debian package: build/deb/starlit-advert_VERSION_ARCH.deb, its dependencies those of the
-# libraries the program links (dpkg-shlibdeps). `apt install ./build/deb/starlit-advert_*.deb`
-# installs it. Built with Debian's hardening flags (dpkg-buildflags), the program in /usr/games as
-# section 6 wants; deb-package alone, in DEB_BUILD, is what the package's test runs.
+# Removes what `make install` put in place: the files CMake listed in build/release/install_manifest.txt,
+# and the program's own module folder.
+uninstall:
+	@test -f build/release/install_manifest.txt || \
+	  { echo "make uninstall: nothing to remove: build/release/install_manifest.txt, written by make install, is missing" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+	@sed -n 's|/starlit-video.so$$||p' build/release/install_manifest.txt | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f build/release/install_manifest.txt
+
+# The Debian packages, built from debian/ by dpkg-buildpackage: build/deb/starlit-advert_VERSION_ARCH.deb
+# (the program, its menu entry, icons and screensaver settings) and
+# build/deb/starlit-advert-video_VERSION_ARCH.deb (the video module, with FFmpeg's libraries), with
+# their debug symbols beside them. `apt install ./build/deb/starlit-advert_*.deb` installs the
+# first. The source is copied to DEB_BUILD/starlit-advert first (the build folder, the git files and
+# node_modules left out), so the checkout stays clean and the packages land in DEB_BUILD.
+# deb-package alone, in DEB_BUILD, is what the package's tests run.
 DEB_BUILD ?= build/deb
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: deps
 	@$(MAKE) deb-package
 deb-package:
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-	  -DSTARLIT_DEBIAN=ON "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build $(DEB_BUILD) -j $(JOBS) --target starlit-advert
-	cd $(DEB_BUILD) && cpack -G DEB
-	@ls $(DEB_BUILD)/*.deb
+	rm -rf "$(DEB_BUILD)" && mkdir -p "$(DEB_BUILD)/starlit-advert"
+	tar -c --exclude=./build --exclude=./.git --exclude=node_modules -f - . | tar -C "$(DEB_BUILD)/starlit-advert" -xf -
+	cd "$(DEB_BUILD)/starlit-advert" && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@ls "$(DEB_BUILD)"/*.deb
 
 # Redraws the icons in data/icons from a frame of the advert.
 icons: test-deps
@@ -116,3 +125,20 @@ test-deps:
 
 clean:
 	rm -rf build
+
+help:
+	@echo "make             build the program (build/release/starlit-advert)"
+	@echo "make run         build and run the advert; options in ARGS=\"...\""
+	@echo "make install     install into PREFIX (default /usr/local); make uninstall removes it again"
+	@echo "make deb         build the Debian packages into build/deb (starlit-advert, starlit-advert-video)"
+	@echo "make test        build everything and run every test"
+	@echo "make asan        the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make bench       the benchmarks"
+	@echo "make web         the web page (build/web/starlit-advert.html)"
+	@echo "make bench-web   the web page's benchmark in headless Chromium"
+	@echo "make icons       redraw the icons in data/icons"
+	@echo "make golden      regenerate the golden frames (only for a change meant to the drawing)"
+	@echo "make docs-media  remake the README's pictures"
+	@echo "make font        regenerate the font tables from seabios's VGA BIOS"
+	@echo "make deps        install the Debian packages the build needs (test-deps: and the tests')"
+	@echo "make clean       remove build/"

@@ -29,6 +29,11 @@ for size in $sizes; do
     check "the committed $icon is what the tool draws (make icons)" cmp "$work/icons/$icon" "$data/icons/$icon"
     if command -v identify >/dev/null; then
         check "$icon is a ${size}x$size PNG" test "$(identify -format '%m %wx%h' "$data/icons/$icon")" = "PNG ${size}x$size"
+        # Below 64 pixels the icon is the small design on a rounded tile: its corners are see-through.
+        if [ "$size" -lt 64 ]; then
+            check "$icon has transparent corners" \
+                test "$(identify -format '%[fx:int(p{0,0}.a*255)] %[fx:int(p{w-1,h-1}.a*255)]' "$data/icons/$icon")" = "0 0"
+        fi
     fi
 done
 

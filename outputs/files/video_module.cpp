@@ -62,27 +62,18 @@ std::string program_directory() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether `dir` is the build folder or inside it (each folder up from it compared with the build
-// folder by device and inode, so that another spelling of the same folder counts).
-bool inside_build_folder(std::string dir) {
-    struct stat build {};
-    if (::stat(STARLIT_BUILD_FOLDER, &build) != 0) return false;
-    while (!dir.empty()) {
-        struct stat here {};
-        if (::stat(dir.c_str(), &here) == 0 && same_file(here, build)) return true;
-        dir = dir.substr(0, dir.find_last_of('/'));
-    }
-    return false;
+// Whether `dir` is the top of a build folder, where the program is built: CMake's cache is there,
+// and an installed program's folder has none.
+bool is_build_folder(const std::string& dir) {
+    struct stat cache {};
+    return ::stat((dir + "/CMakeCache.txt").c_str(), &cache) == 0 && S_ISREG(cache.st_mode);
 }
 
 // The one place this program's module is, or empty when the program cannot tell where it is.
 std::string module_path() {
     const std::string dir = program_directory();
     if (dir.empty()) return {};
-    return inside_build_folder(dir) ? std::string(STARLIT_VIDEO_MODULE_BUILT)
-                                    : dir + "/" + STARLIT_VIDEO_MODULE_INSTALLED;
+    return dir + "/" + (is_build_folder(dir) ? STARLIT_VIDEO_MODULE_BUILT : STARLIT_VIDEO_MODULE_INSTALLED);
 }
 
 // Why a file or folder could have been changed by another user, or empty when it could not.
