@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/fit.hpp"
@@ -64,7 +65,7 @@ public:
         r.drain();
         if (!r.error.empty()) return r.error;
         if (r.frames_written() == 0) {
-            return r.error = "nothing to record in " + r.path + ": the graphics screen was never shown";
+            return r.error = "nothing to record in " + display::printable(r.path) + ": the graphics screen was never shown";
         }
         r.end_stream();
         if (!r.error.empty()) return r.error;

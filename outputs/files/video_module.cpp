@@ -7,6 +7,7 @@
 #include <climits>
 #include <mutex>
 
+#include "display/cp437.hpp"
 #include "outputs/files/video_recorder.hpp"
 
 namespace outputs {
@@ -54,14 +55,14 @@ Factory load_factory(std::string& why) {
             // Kept loaded for the rest of the run: the recorder's code lives in it.
             void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module) {
-                reason = "cannot load the video recorder: " + std::string(::dlerror());
+                reason = "cannot load the video recorder: " + display::printable(::dlerror());
                 return;
             }
             factory = reinterpret_cast<Factory>(::dlsym(module, "starlit_video_recorder_2"));
-            if (!factory) reason = "cannot load the video recorder: " + candidate + " is not this program's video module";
+            if (!factory) reason = "cannot load the video recorder: " + display::printable(candidate) + " is not this program's video module";
             return;
         }
-        reason = "cannot record video: the video recorder's module is not installed (no " + tried + ")";
+        reason = "cannot record video: the video recorder's module is not installed (no " + display::printable(tried) + ")";
     });
     why = reason;
     return factory;
@@ -75,7 +76,7 @@ std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const V
     const Factory factory = load_factory(why);
     if (!factory) return std::make_unique<Unavailable>(why);
     FileOutput* recorder = factory(path.c_str(), &coding, frames_per_second, size.width, size.height, live);
-    if (!recorder) return std::make_unique<Unavailable>("cannot write " + path + ": out of memory");
+    if (!recorder) return std::make_unique<Unavailable>("cannot write " + display::printable(path) + ": out of memory");
     return std::unique_ptr<FileOutput>(recorder);
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
 
 namespace outputs {
@@ -177,7 +178,7 @@ struct VideoRecorder::Impl final : RecordingFile {
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
-        return "cannot write " + path + ": " + what + (code ? ": " + av_error(code) : "");
+        return "cannot write " + display::printable(path) + ": " + what + (code ? ": " + av_error(code) : "");
     }
     bool fail(const std::string& what, int code) {
         if (error.empty()) error = failure(what, code);

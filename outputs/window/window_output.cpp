@@ -280,7 +280,7 @@ std::string WindowOutput::open() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
+        return "cannot open a window: " + display::printable(SDL_GetError()) + "; use --display none to run without one";
     }
     // With no display SDL quietly falls back to drawing off screen: that is no window.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -316,7 +316,7 @@ std::string WindowOutput::open() {
     impl_->windowed_width = 320 * scale, impl_->windowed_height = 240 * scale;
     if (impl_->window && options_.fullscreen) x11::match_size_without_window_manager(impl_->window, 320 * scale, 240 * scale);
     if (!impl_->window || !impl_->attach_surface()) {
-        std::string error = std::string("cannot open a window: ") + SDL_GetError();
+        std::string error = "cannot open a window: " + display::printable(SDL_GetError());
         close(StillPicture{}.view());
         return error + "; use --display none to run without one";
     }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "display/cp437.hpp"
 #include "outputs/window/x11_errors.hpp"
 
 namespace outputs::x11 {
@@ -52,7 +53,9 @@ bool window_manager_runs(Display* display) {
 std::string server_answers() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return "DISPLAY is not set";
-    const std::string none = std::string("no X server answers at DISPLAY=") + name;
+    // The name as the environment gave it, escaped in the messages: no name can drive the terminal.
+    const std::string shown = display::printable(name);
+    const std::string none = "no X server answers at DISPLAY=" + shown;
     // Opening the display is how Xlib itself would find out, but a server that takes the
     // connection and never answers (a stale SSH forwarding) holds XOpenDisplay for ever: it is
     // tried in a child process, given answer_ms to say. Xlib has no bound of its own.
@@ -88,7 +91,7 @@ std::string server_answers() {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     ::close(ends[0]);
-    if (!answer) return std::string("the X server at DISPLAY=") + name + " did not answer within " + std::to_string(answer_ms) + " ms";
+    if (!answer) return "the X server at DISPLAY=" + shown + " did not answer within " + std::to_string(answer_ms) + " ms";
     return answer == 'y' ? std::string() : none;
 }
 
