@@ -116,16 +116,12 @@ GifRecorder::GifRecorder(std::string path, double frames_per_second, RecordSize 
 
 GifRecorder::Impl& GifRecorder::impl() { return static_cast<Impl&>(*state_); }
 
-Event GifRecorder::present(const Picture& picture, KeyBuffer&) {
+void GifRecorder::record(const Picture& picture) {
     auto& im = impl();
-    if (!im.error.empty() || im.finished) return Event::None;
+    if (!im.error.empty() || im.finished) return;
     const auto done = im.timeline.shown(im.frames++);
-    if (done && !im.complete(*im.pending, done->delay_cs)) {
-        im.fail_write();
-        return Event::None;
-    }
+    if (done && !im.complete(*im.pending, done->delay_cs)) return im.fail_write();
     if (!im.pending || done) im.pending.emplace(picture);
-    return Event::None;
 }
 
 void GifRecorder::close(const Picture&) {

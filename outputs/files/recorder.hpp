@@ -56,6 +56,14 @@ public:
     long long bytes_so_far() const final { return state_->file.written(); }
     std::string open() final { return {}; }
 
+    // Records the frame. A recording whose bytes can go nowhere any more (its reader went away,
+    // its device or folder is full, a write failed) ends the run as a closed window does: the
+    // machine asks for the end, and finish() says why.
+    Event present(const Picture& picture, KeyBuffer&) final {
+        record(picture);
+        return state_->error.empty() ? Event::None : Event::Closed;
+    }
+
     // Writes what is still to come and puts the file in place; a run that never showed the
     // graphics screen makes no file.
     std::string finish() final {
@@ -77,6 +85,8 @@ public:
 
 protected:
     explicit Recorder(std::unique_ptr<RecordingFile> state) : state_(std::move(state)) {}
+    // What present() does with a frame; a failure is set as the state's error.
+    virtual void record(const Picture& picture) = 0;
     std::unique_ptr<RecordingFile> state_;
 };
 

@@ -433,11 +433,10 @@ VideoRecorder::Impl& VideoRecorder::impl() { return static_cast<Impl&>(*state_);
 
 bool VideoRecorder::name_refused() const { return !state_->file.ok(); }
 
-Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
+void VideoRecorder::record(const Picture& picture) {
     auto& im = impl();
     im.take_failure();
     if (im.error.empty() && !im.closed) im.add(picture);
-    return Event::None;
 }
 
 void VideoRecorder::close(const Picture&) {
