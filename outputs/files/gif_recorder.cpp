@@ -8,6 +8,7 @@
 
 #include "display/cp437.hpp"
 #include "outputs/files/gif_image.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 
@@ -68,7 +69,7 @@ struct GifRecorder::Impl final : RecordingFile {
             // Joined however this block ends: out of memory here, or a thread that cannot start,
             // must end the program with its one line, not abort it for threads left running.
             std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work_on, t);
+            for (std::size_t t = 1; t < threads; ++t) helpers.push_back(process::start_thread(work_on, t));
             work_on(0);
         }
         bool ok = true;

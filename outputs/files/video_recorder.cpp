@@ -24,6 +24,7 @@ extern "C" {
 
 #include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -171,7 +172,7 @@ struct VideoRecorder::Impl final : RecordingFile {
     std::deque<AVFrame*> to_encode;
     bool ending = false;
     std::string encoder_failure;  // set by the encoding thread, taken by the advert's thread
-    std::thread encoding;
+    std::jthread encoding;
 
     Impl(std::string p, double frames_per_second, RecordSize frame_size)
         : RecordingFile(std::move(p), frame_size), rate(av_d2q(frames_per_second, 1 << 20)) {}
@@ -205,7 +206,11 @@ struct VideoRecorder::Impl final : RecordingFile {
         encoder->framerate = rate;
         encoder->gop_size = 5 * (rate.num / std::max(1, rate.den));  // a key frame every five seconds
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        encoder->thread_count = 4;  // beside a window at 70 frames a second, one core is not enough
+        // Beside a window at 70 frames a second, one core is not enough. The encoder starts these
+        // threads itself: they have no signal stack of ours, so a stack overflow on one of them
+        // ends the program without its clean-ups (see process/process.hpp); any other crash there
+        // still runs them.
+        encoder->thread_count = 4;
         // The screen's colours are sRGB, whose primaries are BT.709's; converted with the BT.709
         // matrix to the limited range, as players and sites expect of ordinary video.
         encoder->color_range = AVCOL_RANGE_MPEG;
@@ -267,7 +272,7 @@ struct VideoRecorder::Impl final : RecordingFile {
             chroma_right.push_back(map.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
         }
         try {
-            encoding = std::thread([this] { encode_queue(); });
+            encoding = process::start_thread([this] { encode_queue(); });
         } catch (const std::system_error& e) {
             return fail("cannot start the encoding thread", AVERROR(e.code().value()));
         }
