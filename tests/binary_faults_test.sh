@@ -153,6 +153,22 @@ a GIF into a full device|--record /dev/full|none|^starlit-advert: --record: cann
 a GIF into a full device, unpaced|--fps 0 --record /dev/full|none|^starlit-advert: --record: cannot write /dev/full: No space left on device$
 EOF
 
+# A folder that fills up (a 64 KB tmpfs, in a mount namespace of its own that ends with the run):
+# the same, and the unfinished file is removed. Only where a tmpfs can be mounted (root).
+mkdir "$dir/full"
+if timeout 20 unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' - "$dir/full" 2>/dev/null; then
+    timeout 20 unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" && "$2" --display none --record "$1/a.gif" \
+        >/dev/null 2>"$3" </dev/null; echo "$? $(ls -A "$1" | wc -l)" >"$4"' - "$dir/full" "$bin" "$dir/err" "$dir/ended"
+    read -r status left <"$dir/ended"
+    check "a GIF into a folder that fills up: status 1" test "$status" -eq 1
+    check "a GIF into a folder that fills up: one line naming the cause" \
+        grep -qx "starlit-advert: --record: cannot write $dir/full/a.gif: No space left on device" "$dir/err"
+    check "a GIF into a folder that fills up: no file left, temporary or partial" test "$left" -eq 0
+    cat "$dir/err"
+else
+    echo "skipped: a folder that fills up (no tmpfs can be mounted here)"
+fi
+
 # Standard output opened for reading only: it cannot be written, and the message says why.
 echo text >"$dir/read-only"
 for name in - /dev/stdout; do
