@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -126,7 +128,8 @@ extern "C" void on_signal(int signal, siginfo_t* info, void*) {
     errno = saved_errno;
 }
 
-// A stack of its own for the handler, so that a crash from a stack overflow still cleans up.
+// A stack of its own for the handler on the main thread, so that a crash from a stack overflow
+// still cleans up (other threads have theirs from start_thread).
 void give_the_handler_a_stack() {
     static char stack[1 << 16];
     stack_t s{};
@@ -149,6 +152,37 @@ void catch_signal(int signal, int flags) {
 [[noreturn]] void on_terminate() { end_for(std::current_exception()); }
 
 }  // namespace
+
+SignalStack::SignalStack() {
+    // A guard page below it, so that a handler that overflows it faults rather than writing over
+    // whatever lies below. The handler needs little: the clean-ups allocate nothing and use no stdio.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t stack = std::max<std::size_t>(1 << 16, static_cast<std::size_t>(SIGSTKSZ));
+    size_ = page + (stack + page - 1) / page * page;
+    void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;  // without one the handler runs on the thread's own stack
+    ::mprotect(memory, page, PROT_NONE);
+    stack_t s{};
+    s.ss_sp = static_cast<char*>(memory) + page;
+    s.ss_size = size_ - page;
+    if (::sigaltstack(&s, &before_) != 0) {
+        ::munmap(memory, size_);
+        return;
+    }
+    memory_ = memory;
+}
+
+SignalStack::~SignalStack() {
+    if (!memory_) return;
+    if (!(before_.ss_flags & SS_DISABLE) && before_.ss_sp) {
+        ::sigaltstack(&before_, nullptr);
+    } else {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+    }
+    ::munmap(memory_, size_);
+}
 
 void open_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -19,10 +19,24 @@
 //
 // An exception that nothing catches (out of memory, no more threads, on any thread) ends the
 // program with one line on standard error and status 1 after the same clean-ups.
+//
+// The handler runs on the thread that crashed, on a stack of its own (sigaltstack), so that a
+// stack overflow still cleans up: the main thread's is made by install_signals, every other
+// thread the program makes is started by start_thread, which gives it one. A thread a library
+// starts itself (FFmpeg's encoders' workers, x264's and libvpx's; SDL's) has none that we could
+// give it: a crash there runs the handler on that thread's own stack, which does the clean-ups
+// unless the crash is that stack's overflow, which then ends the program as the kernel ends it,
+// without them.
 #include <fcntl.h>
+#include <signal.h>
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace process {
 
@@ -69,5 +83,30 @@ std::string why_it_ended(const std::exception_ptr& error);
 // Ends the program for `error`, an exception nothing else caught (on any thread): that one line
 // on standard error, the clean-ups, status 1. Without an error, as SIGABRT would.
 [[noreturn]] void end_for(const std::exception_ptr& error);
+
+// A stack for the signal handler on the thread that makes it, for as long as it lives (the
+// handler's stack is a thread's own); none when no memory is left for it.
+class SignalStack {
+public:
+    SignalStack();
+    ~SignalStack();
+    SignalStack(const SignalStack&) = delete;
+    SignalStack& operator=(const SignalStack&) = delete;
+
+private:
+    void* memory_ = nullptr;
+    std::size_t size_ = 0;
+    stack_t before_{};  // the thread's stack before, put back at the end
+};
+
+// Starts a thread that runs `f(args...)` with a SignalStack of its own: every thread the program
+// makes is started here. Throws std::system_error as std::jthread does when it cannot start.
+template <typename F, typename... Args>
+std::jthread start_thread(F&& f, Args&&... args) {
+    return std::jthread([](std::decay_t<F> run, std::decay_t<Args>... with) {
+        const SignalStack stack;
+        std::invoke(std::move(run), std::move(with)...);
+    }, std::forward<F>(f), std::forward<Args>(args)...);
+}
 
 }  // namespace process

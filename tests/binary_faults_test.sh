@@ -3,7 +3,8 @@
 # (ulimit -v, for a video's encoder too) or too few threads (ulimit -u): one line that names the
 # cause, status 1, never an abort, and no file left behind, temporary or partial. A display whose server takes the
 # connection and never answers (a stale SSH forwarding): counts as none within a moment, with
-# --display window and --display auto alike.
+# --display window and --display auto alike. A recording into a reader that leaves or a full
+# device: the run ends at once. Standard output open for reading only: says so.
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
@@ -146,5 +147,67 @@ for display in ":$n" "127.0.0.1:$n"; do
     echo "DISPLAY=$display, --display auto: $r"
     check "DISPLAY=$display never answers, --display auto: the terminal, ended by the key" test "$(field status "$r")" = 0
     check "DISPLAY=$display never answers, --display auto: drawn in the terminal" test "$(field bytes "$r")" -gt 10000
+done
+
+# A recording whose bytes can go nowhere any more: a reader that leaves (head -c 3000; SIGPIPE is
+# ignored, so the write fails with EPIPE), paced and unpaced, and a full device (/dev/full, written
+# in place: ENOSPC). The run ends within a few seconds, with one line naming the cause and status 1
+# (a streamed MP4's first fragment ends at its second key frame, five seconds in: only then is
+# anything written).
+while IFS='|' read -r name options into cause; do
+    [ -n "$name" ] || continue
+    start=$(date +%s.%N)
+    if [ "$into" = head ]; then
+        # shellcheck disable=SC2086 # the options are words
+        timeout 20 "$bin" --display none $options 2>"$dir/err" </dev/null | head -c 3000 >/dev/null
+        status=${PIPESTATUS[0]}
+    else
+        # shellcheck disable=SC2086
+        timeout 20 "$bin" --display none $options >/dev/null 2>"$dir/err" </dev/null
+        status=$?
+    fi
+    took=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$(date +%s.%N)")
+    echo "$name: status $status after $took s"
+    check "$name: status 1" test "$status" -eq 1
+    check "$name: ended within 12 s" below "$took" 12
+    check "$name: one line on standard error" test "$(wc -l <"$dir/err")" -eq 1
+    check "$name: it names the cause" grep -q "$cause" "$dir/err"
+    cat "$dir/err"
+done <<'EOF'
+a GIF into a reader that leaves, paced|--record -|head|^starlit-advert: --record: cannot write standard output: the reader went away$
+a GIF into a reader that leaves, unpaced|--fps 0 --record -|head|^starlit-advert: --record: cannot write standard output: the reader went away$
+an MP4 into a reader that leaves, paced|--record-format mp4 --record -|head|^starlit-advert: --record: cannot write standard output: the reader went away$
+a WebM into a reader that leaves, unpaced|--fps 0 --record-format webm --record -|head|^starlit-advert: --record: cannot write standard output: the reader went away$
+a GIF into a full device|--record /dev/full|none|^starlit-advert: --record: cannot write /dev/full: No space left on device$
+a GIF into a full device, unpaced|--fps 0 --record /dev/full|none|^starlit-advert: --record: cannot write /dev/full: No space left on device$
+EOF
+
+# A folder that fills up (a 64 KB tmpfs, in a mount namespace of its own that ends with the run):
+# the same, and the unfinished file is removed. Only where a tmpfs can be mounted (root).
+mkdir "$dir/full"
+if timeout 20 unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' - "$dir/full" 2>/dev/null; then
+    timeout 20 unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" && "$2" --display none --record "$1/a.gif" \
+        >/dev/null 2>"$3" </dev/null; echo "$? $(ls -A "$1" | wc -l)" >"$4"' - "$dir/full" "$bin" "$dir/err" "$dir/ended"
+    read -r status left <"$dir/ended"
+    check "a GIF into a folder that fills up: status 1" test "$status" -eq 1
+    check "a GIF into a folder that fills up: one line naming the cause" \
+        grep -qx "starlit-advert: --record: cannot write $dir/full/a.gif: No space left on device" "$dir/err"
+    check "a GIF into a folder that fills up: no file left, temporary or partial" test "$left" -eq 0
+    cat "$dir/err"
+else
+    echo "skipped: a folder that fills up (no tmpfs can be mounted here)"
+fi
+
+# Standard output opened for reading only: it cannot be written, and the message says why.
+echo text >"$dir/read-only"
+for name in - /dev/stdout; do
+    timeout 20 "$bin" --display none --frames 10 --record "$name" 1<"$dir/read-only" 2>"$dir/err" </dev/null
+    status=$?
+    check "--record $name into standard output open for reading: status 2" test "$status" -eq 2
+    check "--record $name into standard output open for reading: says so" \
+        grep -qx "starlit-advert: --record: cannot write standard output: it is open for reading only" "$dir/err"
+    check "--record $name into standard output open for reading: the file is as it was" \
+        test "$(cat "$dir/read-only")" = text
+    cat "$dir/err"
 done
 finish

@@ -59,6 +59,36 @@ if command -v tmux >/dev/null; then
     check "in tmux, q ends the recording" eventually test -s "$tmp/after"
     check "the terminal's mode is as it was before" cmp -s "$tmp/before" "$tmp/after"
     check "the terminal echoed again and took lines" grep -qE '(^| )icanon .*(^| )echo ' "$tmp/after"
+
+    # A name from outside never drives the terminal: a folder named with a clear screen, the
+    # clipboard's OSC 52 and a bell that is not there (its message), a display so named (its
+    # message), a recording so named (its progress line and summary, last on the screen). What the
+    # pane was sent (pipe-pane) has none of the name's controls, and shows the name escaped.
+    hostile=$'\e[2J\e]52;c;b3duZWQ=\a\a'
+    escaped='\x1b[2J\x1b]52;c;b3duZWQ=\x07\x07'
+    {
+        echo "until test -e '$tmp/go'; do sleep 0.1; done"
+        printf 'name=%q\n' "$hostile"
+        echo "timeout 30 '$bin' --display none --frames 1 --record \"$tmp/missing/\$name/a.gif\""
+        echo "DISPLAY=\"\$name\" timeout 30 '$bin' --display window --frames 1"
+        echo "timeout 30 '$bin' --display none --seed 1234.5 --frames 70 --record \"$tmp/\$name.gif\""
+        echo "echo hostile-done; sleep 30"
+    } >"$tmp/hostile.sh"
+    start_tmux 200 24 "bash --norc --noprofile '$tmp/hostile.sh'"
+    tmux_run pipe-pane -o "cat >>'$tmp/pane.bytes'"
+    touch "$tmp/go"
+    check "in tmux, the runs with a hostile name end" within 300 pane_has '^hostile-done'
+    tmux_run pipe-pane
+    lacks() { ! grep -qaF -- "$1" "$tmp/pane.bytes"; }
+    check "no OSC (the clipboard) reached the pane" lacks $'\e]'
+    check "no bell reached the pane" lacks $'\a'
+    check "the name's clear screen never reached the pane" lacks $'/\e[2J'
+    check "the progress line shows the name escaped" grep -qaF "Recording $tmp/$escaped.gif: frame " "$tmp/pane.bytes"
+    check "the summary shows the name escaped" grep -qaF "Recorded $tmp/$escaped.gif: 70 frames" "$tmp/pane.bytes"
+    check "the message for a folder that is not there shows it escaped" \
+        grep -qaF "no directory $tmp/missing/$escaped" "$tmp/pane.bytes"
+    check "the message for a display shows its name escaped" grep -qaF "DISPLAY=$escaped" "$tmp/pane.bytes"
+    check "the pane shows the summary with the name escaped" pane_has "Recorded .*b3duZWQ=.*: 70 frames"
 fi
 
 finish

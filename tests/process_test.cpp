@@ -1,6 +1,7 @@
 // The process's one signal handler: for each signal, in a child of its own, what the handler did
 // (the terminal let go, taken again, the end asked for), whether the temporary file is left, and
-// how the child ended.
+// how the child ended; a crash on another thread and a stack overflow, on the main thread and on
+// one that process::start_thread started, alike.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +27,18 @@ void let_go() { mark('r'); }
 void take_again() { mark('t'); }
 void end_requested() { mark('e'); }
 
-enum class Send { Raise, Twice, TwiceApart, FromParent, SizeLimit, Throw };
+enum class Send { Raise, Twice, TwiceApart, FromParent, SizeLimit, Throw, RaiseOnThread, RaiseOnLibraryThread, Overflow,
+                  OverflowOnThread };
+
+// Recursion without end: each call keeps a frame on the stack (the sum after the call is no tail
+// call), until the stack's guard page is hit. Smaller than a page, so no frame steps over it.
+volatile int never = 0;
+[[gnu::noinline]] int deeper(int n) {
+    volatile char frame[512];
+    frame[static_cast<unsigned>(n) % sizeof frame] = static_cast<char>(n);
+    if (never) return 0;
+    return deeper(n + 1) + frame[0];
+}
 
 struct Case {
     const char* name;
@@ -87,6 +99,10 @@ Ended run(const Case& c, const std::string& dir) {
                 break;
             }
             case Send::Throw: std::thread([] { throw std::bad_alloc(); }).join(); break;
+            case Send::RaiseOnThread: process::start_thread([&c] { std::raise(c.signal); }).join(); break;
+            case Send::RaiseOnLibraryThread: std::thread([&c] { std::raise(c.signal); }).join(); break;
+            case Send::Overflow: deeper(0); break;
+            case Send::OverflowOnThread: process::start_thread([] { deeper(0); }).join(); break;
         }
         process::forget_terminal(terminal);
         process::forget_temporary(temporary);
@@ -156,6 +172,15 @@ TEST(ProcessSignals, EachEndsAsItShouldAfterTheCleanUps) {
         {"SIGTSTP", SIGTSTP, Send::FromParent, true, false, "rt", 0, true},
         // An exception that nothing catches, on another thread: status 1 after the clean-ups.
         {"bad_alloc on a thread", 0, Send::Throw, true, false, "r", 1, false},
+        // A crash on any thread the program started, a stack overflow too (the handler runs on the
+        // thread's own signal stack): the clean-ups, then the crash's own end.
+        {"SIGSEGV on a thread", SIGSEGV, Send::RaiseOnThread, true, false, "r", -SIGSEGV, false},
+        {"SIGBUS on a thread", SIGBUS, Send::RaiseOnThread, true, false, "r", -SIGBUS, false},
+        // A thread a library started has no signal stack of ours: a crash other than its stack's
+        // overflow still runs the handler, on the thread's own stack.
+        {"SIGSEGV on a library's thread", SIGSEGV, Send::RaiseOnLibraryThread, true, false, "r", -SIGSEGV, false},
+        {"a stack overflow", SIGSEGV, Send::Overflow, true, false, "r", -SIGSEGV, false},
+        {"a stack overflow on a thread", SIGSEGV, Send::OverflowOnThread, true, false, "r", -SIGSEGV, false},
     };
     char dir[] = "/tmp/starlit-process-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);

@@ -29,7 +29,8 @@ namespace {
 using display::printable;
 
 std::string cannot_write(const std::string& target, int error) {
-    return "cannot write " + printable(target) + ": " + std::strerror(error);
+    // EPIPE: the pipe's reader closed it (head -c 3000), and SIGPIPE is ignored.
+    return "cannot write " + printable(target) + ": " + (error == EPIPE ? "the reader went away" : std::strerror(error));
 }
 
 // The directory part and the last part of a name ("." for a name that ends in a slash).
@@ -237,6 +238,11 @@ void AtomicFile::open_standard_output() {
     if (::isatty(STDOUT_FILENO)) {
         error_ = "standard output is a terminal, and a recording is binary: send it to a file or a pipe "
                  "(--record - > advert.gif, or | another program)";
+        return;
+    }
+    const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+        error_ = "cannot write standard output: it is open for reading only";  // 1<file
         return;
     }
     const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

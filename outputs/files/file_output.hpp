@@ -1,7 +1,9 @@
 #pragma once
 // The one shape of every file the program writes (the screenshot, the recordings): an output
 // that watches the frames, opened before the animation so that a name that cannot be written
-// fails at once, and finished at the end, when the file is put in place whole or not at all.
+// fails at once, and finished at the end, when the file is put in place whole or not at all. A
+// recording that can take no more bytes (a write failed: its reader went away, its device is
+// full) ends the run: its present() returns Event::Closed, and finish() says why.
 // main.cpp opens, reports and finishes them all in one way.
 #include <memory>
 #include <optional>

@@ -8,6 +8,7 @@
 
 #include "display/cp437.hpp"
 #include "outputs/files/gif_image.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 
@@ -68,7 +69,7 @@ struct GifRecorder::Impl final : RecordingFile {
             // Joined however this block ends: out of memory here, or a thread that cannot start,
             // must end the program with its one line, not abort it for threads left running.
             std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work_on, t);
+            for (std::size_t t = 1; t < threads; ++t) helpers.push_back(process::start_thread(work_on, t));
             work_on(0);
         }
         bool ok = true;
@@ -116,16 +117,12 @@ GifRecorder::GifRecorder(std::string path, double frames_per_second, RecordSize 
 
 GifRecorder::Impl& GifRecorder::impl() { return static_cast<Impl&>(*state_); }
 
-Event GifRecorder::present(const Picture& picture, KeyBuffer&) {
+void GifRecorder::record(const Picture& picture) {
     auto& im = impl();
-    if (!im.error.empty() || im.finished) return Event::None;
+    if (!im.error.empty() || im.finished) return;
     const auto done = im.timeline.shown(im.frames++);
-    if (done && !im.complete(*im.pending, done->delay_cs)) {
-        im.fail_write();
-        return Event::None;
-    }
+    if (done && !im.complete(*im.pending, done->delay_cs)) return im.fail_write();
     if (!im.pending || done) im.pending.emplace(picture);
-    return Event::None;
 }
 
 void GifRecorder::close(const Picture&) {

@@ -15,11 +15,11 @@ public:
     // Opens a temporary file beside `path`; the GIF is renamed into place only when complete.
     GifRecorder(std::string path, double frames_per_second, RecordSize size);
 
-    // Each GIF frame is written once the next begins, coded in batches; the last at close.
-    Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
 
 private:
+    // Each GIF frame is written once the next begins, coded in batches; the last at close.
+    void record(const Picture& picture) override;
     struct Impl;
     Impl& impl();
 };

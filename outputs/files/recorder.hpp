@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/fit.hpp"
@@ -55,6 +56,14 @@ public:
     long long bytes_so_far() const final { return state_->file.written(); }
     std::string open() final { return {}; }
 
+    // Records the frame. A recording whose bytes can go nowhere any more (its reader went away,
+    // its device or folder is full, a write failed) ends the run as a closed window does: the
+    // machine asks for the end, and finish() says why.
+    Event present(const Picture& picture, KeyBuffer&) final {
+        record(picture);
+        return state_->error.empty() ? Event::None : Event::Closed;
+    }
+
     // Writes what is still to come and puts the file in place; a run that never showed the
     // graphics screen makes no file.
     std::string finish() final {
@@ -64,7 +73,7 @@ public:
         r.drain();
         if (!r.error.empty()) return r.error;
         if (r.frames_written() == 0) {
-            return r.error = "nothing to record in " + r.path + ": the graphics screen was never shown";
+            return r.error = "nothing to record in " + display::printable(r.path) + ": the graphics screen was never shown";
         }
         r.end_stream();
         if (!r.error.empty()) return r.error;
@@ -76,6 +85,8 @@ public:
 
 protected:
     explicit Recorder(std::unique_ptr<RecordingFile> state) : state_(std::move(state)) {}
+    // What present() does with a frame; a failure is set as the state's error.
+    virtual void record(const Picture& picture) = 0;
     std::unique_ptr<RecordingFile> state_;
 };
 

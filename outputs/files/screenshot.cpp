@@ -1,5 +1,6 @@
 #include "outputs/files/screenshot.hpp"
 
+#include "display/cp437.hpp"
 #include "outputs/files/png_file.hpp"
 
 namespace outputs {
@@ -9,7 +10,7 @@ namespace {
 std::string write_png_into(AtomicFile& file, const std::string& path, const display::Picture& picture) {
     if (!file.ok()) return file.error();
     const std::string png = indexed_png_bytes(picture);
-    if (png.empty()) return "cannot write " + path;
+    if (png.empty()) return "cannot write " + display::printable(path);
     if (!file.write(png.data(), png.size())) return file.write_error();
     return file.commit();
 }

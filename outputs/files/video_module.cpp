@@ -25,6 +25,7 @@
 #include <mutex>
 #include <vector>
 
+#include "display/cp437.hpp"
 #include "outputs/files/video_recorder.hpp"
 
 // The program's own ELF header, placed by the linker: the machine a module must be built for.
@@ -207,6 +208,9 @@ Factory load_factory(std::string& why) {
             return;
         }
         factory = load(path, reason);
+        // The reason names folders, a module's own words and the dynamic linker's: none reaches a
+        // terminal raw.
+        reason = display::printable(reason);
     });
     why = reason;
     return factory;
@@ -220,7 +224,7 @@ std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const V
     const Factory factory = load_factory(why);
     if (!factory) return std::make_unique<Unavailable>(why);
     FileOutput* recorder = factory(path.c_str(), &coding, frames_per_second, size.width, size.height, live);
-    if (!recorder) return std::make_unique<Unavailable>("cannot write " + path + ": out of memory");
+    if (!recorder) return std::make_unique<Unavailable>("cannot write " + display::printable(path) + ": out of memory");
     return std::unique_ptr<FileOutput>(recorder);
 }
 

@@ -24,7 +24,9 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
+#include "process/process.hpp"
 
 namespace outputs {
 namespace {
@@ -209,14 +211,14 @@ struct VideoRecorder::Impl final : RecordingFile {
     std::deque<AVFrame*> to_encode;
     bool ending = false;
     std::string encoder_failure;  // set by the encoding thread, taken by the advert's thread
-    std::thread encoding;
+    std::jthread encoding;
 
     Impl(std::string p, double frames_per_second, RecordSize frame_size)
         : RecordingFile(std::move(p), frame_size), rate(av_d2q(frames_per_second, 1 << 20)) {}
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
-        return "cannot write " + path + ": " + what + (code ? ": " + cause_of(code) : "");
+        return "cannot write " + display::printable(path) + ": " + what + (code ? ": " + cause_of(code) : "");
     }
     bool fail(const std::string& what, int code) {
         if (error.empty()) error = failure(what, code);
@@ -246,7 +248,11 @@ struct VideoRecorder::Impl final : RecordingFile {
         encoder->framerate = rate;
         encoder->gop_size = 5 * (rate.num / std::max(1, rate.den));  // a key frame every five seconds
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        encoder->thread_count = 4;  // beside a window at 70 frames a second, one core is not enough
+        // Beside a window at 70 frames a second, one core is not enough. The encoder starts these
+        // threads itself: they have no signal stack of ours, so a stack overflow on one of them
+        // ends the program without its clean-ups (see process/process.hpp); any other crash there
+        // still runs them.
+        encoder->thread_count = 4;
         // The screen's colours are sRGB, whose primaries are BT.709's; converted with the BT.709
         // matrix to the limited range, as players and sites expect of ordinary video.
         encoder->color_range = AVCOL_RANGE_MPEG;
@@ -309,7 +315,7 @@ struct VideoRecorder::Impl final : RecordingFile {
             chroma_right.push_back(map.column_of[static_cast<std::size_t>(std::min(x + 1, size.width - 1))]);
         }
         try {
-            encoding = std::thread([this] { encode_queue(); });
+            encoding = process::start_thread([this] { encode_queue(); });
         } catch (const std::system_error& e) {
             return fail("cannot start the encoding thread", AVERROR(e.code().value()));
         }
@@ -476,11 +482,10 @@ VideoRecorder::Impl& VideoRecorder::impl() { return static_cast<Impl&>(*state_);
 
 bool VideoRecorder::name_refused() const { return !state_->file.ok(); }
 
-Event VideoRecorder::present(const Picture& picture, KeyBuffer&) {
+void VideoRecorder::record(const Picture& picture) {
     auto& im = impl();
     im.take_failure();
     if (im.error.empty() && !im.closed) im.add(picture);
-    return Event::None;
 }
 
 void VideoRecorder::close(const Picture&) {

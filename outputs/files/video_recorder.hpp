@@ -24,11 +24,11 @@ public:
     // Only a name that cannot be written, not an encoder that cannot start, is the caller's fault.
     bool name_refused() const override;
 
-    // Each frame is converted at once and encoded on a thread of its own; the last at close.
-    Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
 
 private:
+    // Each frame is converted at once and encoded on a thread of its own; the last at close.
+    void record(const Picture& picture) override;
     struct Impl;
     Impl& impl();
 };

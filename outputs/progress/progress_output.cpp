@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/cp437.hpp"
 #include "process/writer.hpp"
 
 namespace outputs {
@@ -31,9 +32,11 @@ std::string time_text(double seconds) {
 }  // namespace
 
 std::string progress_text(const std::string& name, const Progress& p, bool done) {
-    std::string text = done ? "Recorded " + name + ": " + std::to_string(p.frames) + (p.frames == 1 ? " frame, " : " frames, ") +
+    // The name as given on the command line, escaped: no name can drive the terminal.
+    const std::string shown = display::printable(name);
+    std::string text = done ? "Recorded " + shown + ": " + std::to_string(p.frames) + (p.frames == 1 ? " frame, " : " frames, ") +
                                   time_text(p.seconds) + " of the advert"
-                            : "Recording " + name + ": frame " + std::to_string(p.frames) + ", " + time_text(p.seconds);
+                            : "Recording " + shown + ": frame " + std::to_string(p.frames) + ", " + time_text(p.seconds);
     if (p.bytes >= 0) text += ", " + size_text(p.bytes);
     return text;
 }

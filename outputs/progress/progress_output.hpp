@@ -18,7 +18,8 @@ struct Progress {
     long long bytes = -1;   // the file so far; -1 when not known (a stream)
 };
 
-// "frame 1234  0:17.63  1.2 MB": the progress line's words; the summary's, when `done`.
+// "frame 1234  0:17.63  1.2 MB": the progress line's words; the summary's, when `done`. The name is
+// shown escaped (display::printable), so that none drives the terminal.
 std::string progress_text(const std::string& name, const Progress& progress, bool done);
 
 class ProgressOutput final : public Output {

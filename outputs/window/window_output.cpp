@@ -293,7 +293,7 @@ std::string WindowOutput::open() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
         if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;
-        return std::string("cannot open a window: ") + SDL_GetError() + "; use --display none to run without one";
+        return "cannot open a window: " + display::printable(SDL_GetError()) + "; use --display none to run without one";
     }
     // With no display SDL quietly falls back to drawing off screen: that is no window.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -329,7 +329,7 @@ std::string WindowOutput::open() {
     impl_->windowed_width = 320 * scale, impl_->windowed_height = 240 * scale;
     if (impl_->window && options_.fullscreen) x11::match_size_without_window_manager(impl_->window, 320 * scale, 240 * scale);
     if (!impl_->window || !impl_->attach_surface()) {
-        std::string error = std::string("cannot open a window: ") + SDL_GetError();
+        std::string error = "cannot open a window: " + display::printable(SDL_GetError());
         close(StillPicture{}.view());
         return error + "; use --display none to run without one";
     }

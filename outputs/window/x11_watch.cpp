@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 
+#include "display/cp437.hpp"
 #include "outputs/window/x11_deadline.hpp"
 #include "outputs/window/x11_errors.hpp"
 
@@ -72,7 +73,9 @@ std::string descriptors_short(int count) {
 std::string server_answers() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return "DISPLAY is not set";
-    const std::string none = std::string("no X server answers at DISPLAY=") + name;
+    // The name as the environment gave it, escaped in the messages: no name can drive the terminal.
+    const std::string shown = display::printable(name);
+    const std::string none = "no X server answers at DISPLAY=" + shown;
     // Opening the display is how Xlib itself would find out, but a server that takes the
     // connection and never answers (a stale SSH forwarding) holds XOpenDisplay for ever: it is
     // tried in a child process, given answer_ms to say. Xlib has no bound of its own.
@@ -111,7 +114,7 @@ std::string server_answers() {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     ::close(ends[0]);
-    if (!answer) return std::string("the X server at DISPLAY=") + name + " did not answer within " + std::to_string(answer_ms) + " ms";
+    if (!answer) return "the X server at DISPLAY=" + shown + " did not answer within " + std::to_string(answer_ms) + " ms";
     if (answer == 'y') return {};
     const std::string short_of = descriptors_short(1);
     return short_of.empty() ? none : short_of;
