@@ -147,7 +147,7 @@ std::string recordings_in_words() {
 std::string default_record_scales() {
     std::string out;
     for (const outputs::FileFormatDescription& d : outputs::file_formats) {
-        if (!outputs::is_recording(d.format)) continue;
+        if (!outputs::is_recording(d.format) || d.default_scale == 0) continue;
         const outputs::RecordSize size = outputs::record_size(d.format, std::nullopt, false);
         out += (out.empty() ? "" : "; ") + std::string(d.name) + " " + std::to_string(d.default_scale) + ", " +
                std::to_string(size.width) + "x" + std::to_string(size.height);
