@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace outputs {
 
 int CallerInput::next_kept() {
+    if (held_ >= 0) return std::exchange(held_, -1);
     while (at_ < size_) {
         const unsigned char b = slice_[at_++];
         const int typed = caller_.telnet ? session_.take(b) : b;
@@ -45,7 +47,7 @@ int CallerInput::read_byte(int timeout_ms, bool* hung_up) {
 }
 
 bool CallerInput::waiting() {
-    if (at_ < size_) return true;
+    if (held_ >= 0 || at_ < size_) return true;
     pollfd in{caller_.in, POLLIN, 0};
     return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN);
 }

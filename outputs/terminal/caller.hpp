@@ -34,6 +34,8 @@ public:
     int read_byte(int timeout_ms, bool* hung_up);
     // Whether typed bytes may wait: kept, or on the connection. Never waits.
     bool waiting();
+    // Keeps a byte read to be read again first.
+    void keep(int byte) { held_ = byte; }
     const telnet::Session& session() const { return session_; }
     telnet::Session& session() { return session_; }
 
@@ -46,6 +48,7 @@ private:
     telnet::Session session_;
     unsigned char slice_[512]{};
     std::size_t at_ = 0, size_ = 0;
+    int held_ = -1;
 };
 
 // The connection closed at the end, as a telnet server closes it: no more to send (shutdown), what

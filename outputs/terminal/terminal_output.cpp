@@ -142,7 +142,8 @@ void TerminalOutput::greet_caller() {
     bool gone = false;
     while (!caller_input_->session().settled() && !gone && std::chrono::steady_clock::now() < deadline) {
         link_.flush();
-        caller_input_->read_byte(20, &gone);  // a key typed meanwhile is no answer: it is dropped
+        // A key typed before the answers ends the wait: it is kept for the advert, which it ends.
+        if (const int typed = caller_input_->read_byte(20, &gone); typed >= 0) return caller_input_->keep(typed);
     }
 }
 
