@@ -103,7 +103,10 @@ bool TerminalOutput::input_waiting() {
 
 std::string TerminalOutput::take_terminal() {
     if (caller_) {
-        // A caller's connection: no termios, no terminal to open again, no stop to follow.
+        // A caller's connection: no terminal to open again, no stop to follow, and termios only
+        // for a door whose board hands it a terminal (a pseudo-terminal of its own), taken raw
+        // and put back as it was when the caller goes back to the board.
+        if (!caller_->telnet && ::isatty(caller_->in)) caller_keys_ = take_key_mode(KeyMode::Raw).empty();
         link_.open_on(caller_->out, caller_->telnet);
         greet_caller();
         const bool ansi = caller_->emulation ? caller_->emulation == Emulation::Ansi
@@ -218,7 +221,7 @@ void TerminalOutput::close(const Picture&) {
     link_.send(drawing_->forget());
     if (caller_ && !plain()) link_.send(board_ ? ansi_restore_sequence : restore_sequence + 1);  // no CAN for a caller
     link_.finish(finish_ms);
-    if (!caller_) give_back_key_mode();
+    if (!caller_ || caller_keys_) give_back_key_mode();
     link_fd = -1;
     shared_flags = -1;
     link_.close();

@@ -53,6 +53,7 @@ private:
     std::optional<Caller> caller_;
     std::unique_ptr<CallerInput> caller_input_;
     bool board_ = false;  // the ANSI drawing, on a board terminal's screen
+    bool caller_keys_ = false;  // a door's terminal taken raw for keys
 };
 
 }  // namespace outputs
