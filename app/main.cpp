@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "app/options.hpp"
 #include "app/run.hpp"
@@ -15,6 +16,7 @@
 #include "machine/machine.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
+#include "outputs/terminal/drop_file.hpp"
 #include "outputs/progress/progress_output.hpp"
 #include "outputs/terminal/terminal_keys.hpp"
 #include "outputs/terminal/terminal_output.hpp"
@@ -43,6 +45,36 @@ std::optional<outputs::SaverWindow> saver_window(const app::Options& o) {
 bool use_terminal(const app::Options& o, std::string& why_no_window) {
     return o.display == app::DisplayChoice::Terminal ||
            (o.display == app::DisplayChoice::Auto && !outputs::window_display_reachable(&why_no_window));
+}
+
+// The caller the advert is shown to, with --telnet or --door, on standard input and output (a
+// door's socket is made both), or nothing; `why` says why a door's drop file names none.
+std::optional<outputs::Caller> caller_of(const app::Options& o, std::string& why) {
+    outputs::Caller caller;
+    if (o.telnet) {
+        caller.telnet = caller.greet = true;
+        return caller;
+    }
+    if (!o.door) return std::nullopt;
+    auto read = outputs::read_drop_file(*o.door);
+    if (const std::string* refused = std::get_if<std::string>(&read)) {
+        why = "--door '" + app::shown(*o.door) + "': " + *refused;
+        return std::nullopt;
+    }
+    caller = std::get<outputs::Caller>(read);
+    if (caller.in != STDIN_FILENO && (::dup2(caller.in, STDIN_FILENO) < 0 || ::dup2(caller.in, STDOUT_FILENO) < 0)) {
+        why = "--door: cannot take the caller's socket as standard input and output";
+        return std::nullopt;
+    }
+    caller.in = STDIN_FILENO, caller.out = STDOUT_FILENO;
+    return caller;
+}
+
+// The exit screen for a caller: at its places in the terminal's colours, code page 437 on a
+// board terminal, plain ASCII lines when it takes no escape sequence; CR LF either way.
+outputs::ConsoleStyle caller_style(const outputs::TerminalOutput& shows) {
+    if (shows.plain()) return {false, false, outputs::Charset::Ascii, true};
+    return {true, true, shows.board_screen() ? outputs::Charset::Cp437 : outputs::Charset::Utf8, true};
 }
 
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
@@ -171,6 +203,12 @@ int run(int argc, char** argv) {
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
+    std::string why_no_caller;
+    const std::optional<outputs::Caller> caller = caller_of(options, why_no_caller);
+    if (!why_no_caller.empty()) {
+        tell("--door", why_no_caller.substr(why_no_caller.find(": ") + 2));
+        return 2;
+    }
     // Two files under one name: one would replace the other, and both would be reported written.
     if (options.screenshot && options.record && same_file(*options.screenshot, *options.record)) {
         std::fprintf(stderr, "starlit-advert: --screenshot and --record name the same file '%s': give each its own\n",
@@ -182,8 +220,8 @@ int run(int argc, char** argv) {
     if (!files) return refused;
     std::string why_no_window;
     const bool screensaver = saver_window(options).has_value();
-    const bool in_terminal = !screensaver && use_terminal(options, why_no_window);
-    if (nothing_can_show(options, in_terminal, why_no_window)) return 1;
+    const bool in_terminal = caller || (!screensaver && use_terminal(options, why_no_window));
+    if (!caller && nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
     const bool terminal = ::isatty(STDOUT_FILENO);
     const char* no_colour = std::getenv("NO_COLOR");
@@ -193,7 +231,14 @@ int run(int argc, char** argv) {
         screensaver || (options.record && outputs::is_standard_output(*options.record)) ? nullptr : stdout;
     outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
 
-    auto shows = make_output(options, in_terminal);
+    std::unique_ptr<outputs::Output> shows;
+    if (caller) {
+        auto to_caller = std::make_unique<outputs::TerminalOutput>(options.terminal_graphics, caller);
+        console.follow([t = to_caller.get()] { return caller_style(*t); });
+        shows = std::move(to_caller);
+    } else {
+        shows = make_output(options, in_terminal);
+    }
     machine::Settings settings = app::advert_settings(shows.get(), options.fps, options.frames, options.seed);
     for (NamedFile& file : *files) settings.watchers.push_back(file.output.get());
     // Recording, not shown in the terminal: a progress line there, as media tools show; with
@@ -216,7 +261,9 @@ int run(int argc, char** argv) {
     process::on_end_signals(machine::request_end);
 
     // In the terminal the report goes to the normal screen, after the terminal is restored.
-    return finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
+    const int status = finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
+    if (options.telnet) outputs::hang_up(STDOUT_FILENO);
+    return status;
 }
 
 // Running out of memory, threads or file size ends the program with one line and status 1, never

@@ -35,7 +35,7 @@ constexpr Named<DisplayChoice> displays[] = {
 constexpr Named<outputs::TerminalGraphics> terminal_graphics[] = {
     {"auto", outputs::TerminalGraphics::Auto}, {"kitty", outputs::TerminalGraphics::Kitty},
     {"sixel", outputs::TerminalGraphics::Sixel}, {"braille", outputs::TerminalGraphics::Braille},
-    {"blocks", outputs::TerminalGraphics::Blocks}};
+    {"blocks", outputs::TerminalGraphics::Blocks}, {"ansi", outputs::TerminalGraphics::Ansi}};
 
 // The names, with `between` between them and `last` before the last one.
 template <typename T, std::size_t N>
@@ -147,7 +147,7 @@ std::string recordings_in_words() {
 std::string default_record_scales() {
     std::string out;
     for (const outputs::FileFormatDescription& d : outputs::file_formats) {
-        if (!outputs::is_recording(d.format)) continue;
+        if (!outputs::is_recording(d.format) || d.default_scale == 0) continue;
         const outputs::RecordSize size = outputs::record_size(d.format, std::nullopt, false);
         out += (out.empty() ? "" : "; ") + std::string(d.name) + " " + std::to_string(d.default_scale) + ", " +
                std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -185,7 +185,9 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_name(t, displays, o.display); }},
         {"--terminal-graphics", alternatives(terminal_graphics), "auto",
          "how the terminal draws: auto asks it what it can show, else chooses by its size; kitty and sixel draw "
-         "every pixel, braille draws 2x4 dots a character, blocks draw half-block characters",
+         "every pixel, braille draws 2x4 dots a character, blocks draw half-block characters, ansi draws them in code "
+         "page 437 and the 16 colours, as board terminals show (auto's choice where TERM names one, or the locale "
+         "takes no UTF-8)",
          [](std::string_view t, Options& o) { return read_name(t, terminal_graphics, o.terminal_graphics); }},
         {"--scale", "FACTOR", "3, 960x720",
          "the window is 320 x FACTOR by 240 x FACTOR pixels, FACTOR from 1 to 16, reduced to fit the desktop",
@@ -223,6 +225,17 @@ std::vector<OptionRow> option_table() {
          [](std::string_view t, Options& o) { return read_window_id(t, o.window_id); }},
         {"--root", "", "", "draw on the X root window (or XSCREENSAVER_WINDOW) as a screensaver's hack",
          turn_on(&Options::root)},
+        {"--telnet", "", "",
+         "serve one caller over telnet on standard input and output, a socket as inetd or a systemd socket hands it "
+         "(see docs/BOARDS.md)",
+         turn_on(&Options::telnet)},
+        {"--door", "FILE", "",
+         "run as a board's door from its drop file FILE, DOOR32.SYS or DOOR.SYS: the caller on standard input and "
+         "output or the socket it names, shown as its emulation says",
+         [](std::string_view t, Options& o) {
+             o.door = std::string(t);
+             return std::string();
+         }},
     };
 }
 
@@ -405,6 +418,10 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
         return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
+    }
+    if (o.telnet && o.door) return fail("--telnet and --door cannot be used together: a door's board speaks to the caller");
+    if ((o.telnet || o.door) && o.display != DisplayChoice::Auto && o.display != DisplayChoice::Terminal) {
+        return fail(std::string(o.telnet ? "--telnet" : "--door") + " shows the advert to a caller: use it without --display");
     }
     if (result.options.record_scale && result.options.record_exact) {
         return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");

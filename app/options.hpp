@@ -28,6 +28,8 @@ struct Options {
     bool record_exact = false;        // the screen's own 320x200 pixels
     std::optional<unsigned long> window_id;  // a screensaver's window to draw into
     bool root = false;                       // a screensaver drawing on the root window
+    bool telnet = false;                     // serve a telnet caller on standard input and output
+    std::optional<std::string> door;         // a board's drop file: run as its door
 };
 
 // An X window id as screensavers give it: decimal, or hexadecimal after 0x.

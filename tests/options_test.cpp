@@ -121,7 +121,7 @@ TEST(Options, HelpShowsValuesInWordsWithTheirDefaultsWrappedToTheWidth) {
 // values_test.cpp).
 TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
     const std::string whole_1_to_16 = "expected a whole number from 1 to 16";
-    const std::string recording = "expected a file name ending in .gif, .mp4 or .webm, or --record-format";
+    const std::string recording = "expected a file name ending in .gif, .mp4, .webm or .ans, or --record-format";
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -141,11 +141,11 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--seed", "--fps", "3"}, "--seed needs a value: NUMBER"},
         {{"--fps="}, "--fps needs a value: RATE"},
         {{"--display"}, "--display needs a value: auto|window|terminal|none"},
-        {{"--record"}, "--record needs a value: FILE.gif|mp4|webm"},
+        {{"--record"}, "--record needs a value: FILE.gif|mp4|webm|ans"},
         {{"--display", "paper"}, "--display 'paper': expected auto, window, terminal or none"},
         {{"--display", "2"}, "--display '2': expected auto, window, terminal or none"},  // no enum numbers
         {{"--scale", "0", "--display", "paper"}, "--display 'paper': expected auto, window, terminal or none"},
-        {{"--terminal-graphics", "1"}, "--terminal-graphics '1': expected auto, kitty, sixel, braille or blocks"},
+        {{"--terminal-graphics", "1"}, "--terminal-graphics '1': expected auto, kitty, sixel, braille, blocks or ansi"},
         {{"--scale", "abc"}, "--scale 'abc': " + whole_1_to_16},
         {{"--scale", "4", "--scale", "0"}, "--scale '0': " + whole_1_to_16},
         {{"--record-scale", "17"}, "--record-scale '17': " + whole_1_to_16},
@@ -160,7 +160,9 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--record", "a\tb.avi"}, "--record 'a\\tb.avi': " + recording},
         {{"--screenshot", "x.gif"}, "--screenshot 'x.gif': expected a file name ending in .png"},
         {{"--screenshot", "-"}, "--screenshot '-': expected a file name ending in .png"},
-        {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4 or webm"},
+        {{"--record", "a.gif", "--record-format", "png"}, "--record-format 'png': expected gif, mp4, webm or ans"},
+        {{"--telnet", "--door", "DOOR32.SYS"}, "--telnet and --door cannot be used together: a door's board speaks to the caller"},
+        {{"--door", "DOOR.SYS", "--display", "window"}, "--door shows the advert to a caller: use it without --display"},
         {{"--record", "", "--record-format", "gif"}, "--record '': expected a file name, or - for standard output"},
         {{"--record-format", "gif"}, "--record-format names the format of a recording: use it with --record"},
         {{"--record-scale", "2", "--record-exact"},

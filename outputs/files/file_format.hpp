@@ -10,10 +10,10 @@
 
 namespace outputs {
 
-enum class FileFormat { Png, Gif, Mp4, Webm };
+enum class FileFormat { Png, Gif, Mp4, Webm, Ans };
 
 // The output that writes a format.
-enum class FileWriter { Screenshot, GifRecorder, VideoRecorder };
+enum class FileWriter { Screenshot, GifRecorder, VideoRecorder, AnsRecorder };
 
 // How a video format is coded, in FFmpeg's own names: what the program hands the video module
 // (video_recorder.hpp), so plain data, the same on both sides. Each list of options is in the
@@ -68,7 +68,8 @@ struct FileFormatDescription {
     FileFormat format;
     std::string_view name;  // "gif": the extension is ".gif"
     FileWriter writer;
-    int default_scale;      // a recording is 320 N by 240 N; 0 for a still: the screen's 320x200
+    int default_scale;      // a recording is 320 N by 240 N; 0 for a still: the screen's 320x200, and
+                            // for the ANSI animation, whose size is 80x25 characters
     std::string_view what;  // for the help
     const VideoCoding* video = nullptr;  // how the video recorder codes it
 };
@@ -78,6 +79,7 @@ inline constexpr FileFormatDescription file_formats[] = {
     {FileFormat::Gif, "gif", FileWriter::GifRecorder, 2, "a looping GIF"},
     {FileFormat::Mp4, "mp4", FileWriter::VideoRecorder, 3, "an MP4 (H.264) video", &h264_in_mp4},
     {FileFormat::Webm, "webm", FileWriter::VideoRecorder, 3, "a WebM (VP9) video", &vp9_in_webm},
+    {FileFormat::Ans, "ans", FileWriter::AnsRecorder, 0, "an ANSI animation for board software (80x25, at 115200 baud)"},
 };
 
 constexpr const FileFormatDescription& describe(FileFormat format) {

@@ -1,6 +1,7 @@
 // The one factory of every file output: the writer its format's row names.
 #include "outputs/files/file_output.hpp"
 
+#include "outputs/files/ans_recorder.hpp"
 #include "outputs/files/gif_recorder.hpp"
 #include "outputs/files/screenshot.hpp"
 #include "outputs/files/video_recorder.hpp"
@@ -13,6 +14,8 @@ std::unique_ptr<FileOutput> open_file_output(const FileRequest& r) {
         return std::make_unique<ScreenshotOutput>(r.path);
     case FileWriter::GifRecorder:
         return std::make_unique<GifRecorder>(r.path, recording_rate(r.frames_per_second), r.size);
+    case FileWriter::AnsRecorder:
+        return std::make_unique<AnsRecorder>(r.path, recording_rate(r.frames_per_second));
     case FileWriter::VideoRecorder:
         break;
     }

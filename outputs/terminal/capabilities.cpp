@@ -1,6 +1,11 @@
 #include "outputs/terminal/capabilities.hpp"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstring>
+
+#include "display/cp437.hpp"
 
 namespace outputs {
 
@@ -17,6 +22,24 @@ ColourDepth colour_depth(const char* colorterm, const char* term, const char* tm
 }
 
 bool cannot_move_cursor(const char* term) { return term && !std::strncmp(term, "dumb", 4); }
+
+bool board_terminal(std::string_view name) {
+    for (std::string_view kind : {"ansi", "pcansi", "scoansi", "syncterm", "cterm", "avatar"}) {
+        if (name.size() >= kind.size() && display::same_ignoring_case(name.substr(0, kind.size()), kind)) return true;
+    }
+    return false;
+}
+
+bool locale_takes_utf8() {
+    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (!user) return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset && (display::same_ignoring_case(codeset, "UTF-8") || display::same_ignoring_case(codeset, "utf8"));
+    ::freelocale(user);
+    return utf8;
+}
+
+bool wants_ansi(const char* term, bool takes_utf8) { return (term && board_terminal(term)) || !takes_utf8; }
 
 std::string start_up_query(bool multiplexer) {
     // The kitty graphics query, the name and version (XTVERSION), then the device attributes,

@@ -2,6 +2,7 @@
 // What the terminal can show, from its environment and its answers to the start-up query: the
 // query itself, the colours, and the way of drawing.
 #include <string>
+#include <string_view>
 
 #include "outputs/terminal/answer_scanner.hpp"
 #include "outputs/terminal/colours.hpp"
@@ -21,6 +22,18 @@ ColourDepth colour_depth(const char* colorterm, const char* term, const char* tm
 // Whether TERM names a terminal that cannot move its cursor (dumb, as in an editor's shell
 // buffer), which every drawing needs.
 bool cannot_move_cursor(const char* term);
+
+// Whether a terminal's name (TERM, or the terminal type a telnet client gives) is a board
+// terminal's, in any case: ansi and its kind (ansi-bbs, ansi.sys), pcansi, scoansi, syncterm,
+// cterm, avatar. Such terminals take code page 437 and the 16 colours, and no UTF-8.
+bool board_terminal(std::string_view name);
+
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) takes UTF-8: its codeset, as setlocale with
+// "" would set it, without setting it for the program. A locale that cannot be loaded is C's.
+bool locale_takes_utf8();
+
+// Where the ANSI drawing serves in `auto`: a board terminal, or one that cannot take UTF-8.
+bool wants_ansi(const char* term, bool takes_utf8);
 
 // The start-up query: the kitty graphics query where a multiplexer will not turn it into a title,
 // then the primary device attributes (DA1), which every terminal answers, and answers last.

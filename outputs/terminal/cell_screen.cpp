@@ -10,7 +10,10 @@ const std::string& CellScreen::colour(bool foreground, std::uint32_t c) {
     auto [at, fresh] = codes_.try_emplace(c | (foreground ? 1u << 24 : 0u));
     if (!fresh) return at->second;
     const std::uint8_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    if (depth_ == ColourDepth::TrueColour) {
+    if (depth_ == ColourDepth::Ansi16) {
+        const int n = std::max(0, pc_colour_number(c));
+        at->second = std::string(foreground && n >= 8 ? "1;" : "") + (foreground ? "3" : "4") + std::to_string(ansi_of_pc[n & 7]);
+    } else if (depth_ == ColourDepth::TrueColour) {
         at->second = std::string(foreground ? "38;2;" : "48;2;") + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
     } else {
         at->second = std::string(foreground ? "38;5;" : "48;5;") + std::to_string(nearest_xterm_256(r, g, b));
@@ -45,17 +48,39 @@ bool darker(std::uint32_t a, std::uint32_t b) {
 
 int utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// The ways of writing a look: at most two.
-int forms_of(const ScreenCell& c, Form (&forms)[2]) {
+// The ways of writing a look: at most two. In the 16 colours, not those on a bright background,
+// which board terminals show only as blinking.
+int forms_of(const ScreenCell& c, Form (&forms)[2], bool eight_backgrounds = false) {
+    int n = 1;
     if (c.character == U' ') {
         forms[0] = {U' ', unknown, c.background};
         forms[1] = {full_block, c.background, unknown};
-        return 2;
+        n = 2;
+    } else {
+        forms[0] = {c.character, c.foreground, c.background};
+        if (c.character == upper_half) forms[1] = {lower_half, c.background, c.foreground}, n = 2;
     }
-    forms[0] = {c.character, c.foreground, c.background};
-    if (c.character != upper_half) return 1;
-    forms[1] = {lower_half, c.background, c.foreground};
-    return 2;
+    if (!eight_backgrounds) return n;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (forms[i].background == unknown || pc_colour_number(forms[i].background) < 8) forms[kept++] = forms[i];
+    return kept;
+}
+
+// A cell in the 16 colours, each the nearest, written as it can be on the eight backgrounds: of
+// an upper half block's two bright halves the dimmer one is taken to its plain colour (dark grey
+// to light grey, so that no star goes dark), a character's bright background to its plain one.
+ScreenCell in_sixteen(ScreenCell c) {
+    int fg = nearest_pc_colour(c.foreground), bg = nearest_pc_colour(c.background);
+    const auto plain = [](int n) { return n == 8 ? 7 : n - 8; };
+    if (c.character == upper_half && fg >= 8 && bg >= 8 && fg != bg) {
+        const auto lightness = [](int n) { return n == 8 ? 0 : n == 15 ? 2 : 1; };
+        if (lightness(fg) >= lightness(bg)) bg = plain(bg);
+        else fg = plain(fg);
+    } else if (c.character != upper_half && c.character != U' ' && bg >= 8) {
+        bg = bg == 8 ? 0 : bg - 8;
+    }
+    return {c.character, pc_colours[fg], pc_colours[bg]};
 }
 
 // The cursor moves, each as short as it goes: CSI n A/B/C/D with the 1 left out.
@@ -107,7 +132,12 @@ std::string shortest_move(int from_row, int from_col, int row, int col) {
 
 }  // namespace
 
-std::string CellScreen::update(const CellLayout& l, const std::vector<ScreenCell>& cells) {
+std::string CellScreen::update(const CellLayout& l, const std::vector<ScreenCell>& given) {
+    if (depth_ == ColourDepth::Ansi16) {
+        sixteen_.resize(given.size());
+        std::transform(given.begin(), given.end(), sixteen_.begin(), in_sixteen);
+    }
+    const std::vector<ScreenCell>& cells = depth_ == ColourDepth::Ansi16 ? sixteen_ : given;
     if (shown_.size() != cells.size()) shown_.assign(cells.size(), ScreenCell{not_shown, 0, 0});  // every cell is sent
     changed_.clear();
     for (std::size_t at = 0; at < cells.size(); ++at)
@@ -132,9 +162,22 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Scree
     std::string out;
     std::uint32_t pen_fg = unknown, pen_bg = unknown;
     int cursor_row = 0, cursor_col = 0;  // 1-based where the terminal's cursor stands; 0: not known
+    const bool sixteen = depth_ == ColourDepth::Ansi16;
+    const auto char_bytes = [sixteen](char32_t c) { return sixteen ? 1 : utf8_length(c); };
+    // In the 16 colours a change sets both colours after a reset, as only a reset takes bold back
+    // on every board terminal; the colour a form leaves free is the pen's (grey, black when none).
+    const auto both = [&](Form f) {
+        if (f.foreground == unknown) f.foreground = pen_fg != unknown ? pen_fg : pc_colours[7];
+        if (f.background == unknown) f.background = pen_bg != unknown ? pen_bg : pc_colours[0];
+        return f;
+    };
     auto sgr_bytes = [&](const Form& f) {
         const bool fg = f.foreground != unknown && f.foreground != pen_fg, bg = f.background != unknown && f.background != pen_bg;
         if (!fg && !bg) return 0;
+        if (sixteen) {
+            const Form b = both(f);
+            return 6 + static_cast<int>(colour(true, b.foreground).size() + colour(false, b.background).size());
+        }
         return 3 + (fg ? static_cast<int>(colour(true, f.foreground).size()) : 0) +
                (bg ? static_cast<int>(colour(false, f.background).size()) : 0) + (fg && bg);
     };
@@ -142,19 +185,28 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Scree
     // that needs no new colour; returns whether it did.
     auto write = [&](const ScreenCell& c, bool free_only) {
         Form forms[2];
-        const int n = forms_of(c, forms);
+        const int n = forms_of(c, forms, sixteen);
         int best = -1, best_cost = 1 << 30;
         for (int i = 0; i < n; ++i) {
             const int sgr = sgr_bytes(forms[i]);
             if (free_only && sgr) continue;
             // Of two as short, the one on the darker background: the picture's own, mostly.
-            const int cost = sgr + utf8_length(forms[i].character);
+            const int cost = sgr + char_bytes(forms[i].character);
             if (cost < best_cost || (cost == best_cost && darker(forms[i].background, forms[best].background)))
                 best = i, best_cost = cost;
         }
         if (best < 0) return false;
         const Form& f = forms[best];
         const bool fg = f.foreground != unknown && f.foreground != pen_fg, bg = f.background != unknown && f.background != pen_bg;
+        if (sixteen) {
+            if (fg || bg) {
+                const Form b = both(f);
+                out += "\x1b[0;" + colour(true, b.foreground) + ";" + colour(false, b.background) + "m";
+                pen_fg = b.foreground, pen_bg = b.background;
+            }
+            out += static_cast<char>(display::unicode_to_cp437(f.character).value_or('?'));
+            return true;
+        }
         if (fg || bg) {
             out += "\x1b[";
             if (fg) out += colour(true, f.foreground), pen_fg = f.foreground;
@@ -173,10 +225,10 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Scree
         for (std::size_t i = from; i < to; ++i) {
             if (shown[i].character == not_shown) return false;
             Form forms[2];
-            const int n = forms_of(shown[i], forms);
+            const int n = forms_of(shown[i], forms, sixteen);
             int cheapest = 1 << 30;
             for (int k = 0; k < n; ++k)
-                if (!sgr_bytes(forms[k])) cheapest = std::min(cheapest, utf8_length(forms[k].character));
+                if (!sgr_bytes(forms[k])) cheapest = std::min(cheapest, char_bytes(forms[k].character));
             bytes += static_cast<std::size_t>(cheapest);
             if (bytes >= limit) return false;
         }

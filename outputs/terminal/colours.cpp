@@ -59,4 +59,24 @@ int nearest_xterm_256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 16 + best;
 }
 
+int nearest_pc_colour(std::uint32_t rgb) {
+    const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF), b = static_cast<int>(rgb & 0xFF);
+    const int high = std::max({r, g, b}), low = std::min({r, g, b}), chroma = high - low;
+    if (high == 0) return 0;
+    if (chroma < high / 4 + 8) return high < 0x60 ? 8 : high < 0xC0 ? 7 : 15;
+    // The hue in degrees, then its sixth of the wheel, each centred on red, yellow, green, cyan,
+    // blue and magenta.
+    double hue = high == r ? 60.0 * (g - b) / chroma : high == g ? 120 + 60.0 * (b - r) / chroma : 240 + 60.0 * (r - g) / chroma;
+    if (hue < 0) hue += 360;
+    static constexpr int of_sixth[6] = {4, 6, 2, 3, 1, 5};
+    const int plain = of_sixth[static_cast<int>((hue + 30) / 60) % 6];
+    return high >= 0xC0 ? plain + 8 : plain;
+}
+
+int pc_colour_number(std::uint32_t rgb) {
+    for (int i = 0; i < 16; ++i)
+        if (pc_colours[i] == rgb) return i;
+    return -1;
+}
+
 }  // namespace outputs

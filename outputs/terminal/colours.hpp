@@ -15,7 +15,25 @@ inline std::array<std::uint32_t, 256> rgb_palette(const display::Picture& pictur
     return rgb;
 }
 
-enum class ColourDepth { TrueColour, Palette256 };
+// Palette256: xterm's 256. Ansi16: the 16 colours of the PC's text mode, as board terminals take
+// them (SGR 30 to 37 with bold for the bright eight, 40 to 47 for the eight backgrounds).
+enum class ColourDepth { TrueColour, Palette256, Ansi16 };
+
+// The 16 colours of the PC's text mode by their numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light grey, then the bright eight), as 0xRRGGBB.
+inline constexpr std::uint32_t pc_colours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The SGR colour (30 + it, 40 + it) of the PC colours 0 to 7: ANSI runs red, green, yellow, blue.
+inline constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC colour a colour is shown as in the 16: by its hue, so that each step of the logo's
+// colour runs keeps its hue, and never black unless it is black, so that a dim phase of the logo
+// or a faint star stays in sight: greys by lightness (dark grey for any dim one), other colours
+// the hue's bright colour from 0xC0 up, else its plain one (an orange is brown).
+int nearest_pc_colour(std::uint32_t rgb);
+// The number of one of the 16 colours, or -1 for another.
+int pc_colour_number(std::uint32_t rgb);
 
 // The xterm 256-colour index (of the 6x6x6 cube and the grey ramp) that looks nearest to a colour:
 // nearest in the Oklab space, in which equal distances look about equally different, with the

@@ -4,6 +4,6 @@
 
 namespace outputs {
 
-enum class TerminalGraphics { Auto, Kitty, Sixel, Braille, Blocks };
+enum class TerminalGraphics { Auto, Kitty, Sixel, Braille, Blocks, Ansi };
 
 }  // namespace outputs

@@ -20,6 +20,9 @@ public:
     // Opens the descriptor on the terminal of standard output (standard output itself, made
     // non-blocking, when the terminal cannot be opened again).
     void open();
+    // Opens on a caller's connection `fd` (made non-blocking until the link closes), IAC doubled
+    // in what is sent when it speaks telnet.
+    void open_on(int fd, bool telnet);
     void close();
     int descriptor() const { return fd_; }
     // The flags that standard output had before it was made non-blocking, for a signal handler
@@ -30,6 +33,8 @@ public:
     bool busy() const { return done_ < waiting_.size(); }
     // Queues `bytes` after what waits and writes what the terminal takes now.
     void send(const std::string& bytes);
+    // Queues bytes that go as they are: telnet's own commands.
+    void send_as_is(const std::string& bytes);
     // Writes more of what waits, as much as the terminal takes now.
     void flush();
     // Waits for the terminal to take what waits, `ms` milliseconds at most. Returns whether it did;
@@ -40,6 +45,7 @@ private:
     int fd_ = -1;
     bool own_ = false;
     int shared_flags_ = -1;
+    bool telnet_ = false;
     std::string waiting_;
     std::size_t done_ = 0;
 };

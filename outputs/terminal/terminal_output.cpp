@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "outputs/terminal/ansi.hpp"
 #include "outputs/terminal/blocks.hpp"
 #include "outputs/terminal/braille.hpp"
 #include "outputs/terminal/capabilities.hpp"
@@ -23,6 +24,7 @@ namespace {
 // a signal handler can reach it.
 volatile std::sig_atomic_t link_fd = -1;  // -1 until the link opens
 volatile std::sig_atomic_t shared_flags = -1;  // standard output's, when the link made it non-blocking
+volatile std::sig_atomic_t board_terminal_screen = 0;  // a board terminal's: no alternate screen
 // CAN first: it cuts short an escape sequence or image that a stalled link left half sent.
 constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -36,7 +38,8 @@ constexpr int answer_wait_ms = 300;
 // Before the key mode goes back: the normal screen, and standard output's own flags.
 void let_go_of_screen() {
     if (link_fd < 0) return;
-    write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
+    if (board_terminal_screen) write_within(link_fd, ansi_restore_sequence, sizeof ansi_restore_sequence - 1, restore_ms);
+    else write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
     put_back_flags(link_fd, shared_flags);
 }
 
@@ -44,7 +47,8 @@ void let_go_of_screen() {
 void take_screen_again() {
     if (link_fd < 0) return;
     if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
-    write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
+    if (board_terminal_screen) write_within(link_fd, ansi_take_sequence, sizeof ansi_take_sequence - 1, restore_ms);
+    else write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
 }
 
 TerminalSize terminal_size() {
@@ -61,6 +65,7 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
         case TerminalGraphics::Kitty: return std::make_unique<Kitty>();
         case TerminalGraphics::Sixel: return std::make_unique<Sixel>(stacks_sixel_images(answers));
         case TerminalGraphics::Braille: return std::make_unique<BrailleCells>(depth);
+        case TerminalGraphics::Ansi: return std::make_unique<AnsiBlocks>();
         default: return std::make_unique<HalfBlocks>(depth);
     }
 }
@@ -72,8 +77,11 @@ long long milliseconds_now() {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(TerminalGraphics graphics)
-    : wanted_(graphics), input_([this](int timeout_ms) { return read_input(timeout_ms); }, milliseconds_now) {}
+TerminalOutput::TerminalOutput(TerminalGraphics graphics, std::optional<Caller> caller)
+    : wanted_(graphics), input_([this](int timeout_ms) { return read_input(timeout_ms); }, milliseconds_now),
+      caller_(std::move(caller)) {
+    if (caller_) caller_input_ = std::make_unique<CallerInput>(*caller_, [this](const std::string& b) { link_.send_as_is(b); });
+}
 
 TerminalOutput::~TerminalOutput() {
     if (open_) close(display::StillPicture{}.view());
@@ -83,16 +91,35 @@ int TerminalOutput::read_input(int timeout_ms) {
     // A terminal that hangs up (its window closed, the SSH link gone) ends the advert as SIGHUP
     // does, also when it is not the program's controlling terminal and so sends no SIGHUP. One
     // byte at a time, so that keys typed after the one that ends the advert stay for the shell.
+    if (caller_input_) return caller_input_->read_byte(timeout_ms, &hung_up_);
     return read_standard_input(timeout_ms, &hung_up_);
 }
 
 bool TerminalOutput::input_waiting() {
     if (!open_) return false;
     // Typed bytes kept, or bytes to read; a hung-up terminal is no input (its end comes as SIGHUP).
-    return input_.has_typed() || standard_input_waiting();
+    return input_.has_typed() || (caller_input_ ? caller_input_->waiting() : standard_input_waiting());
 }
 
 std::string TerminalOutput::take_terminal() {
+    if (caller_) {
+        // A caller's connection: no terminal to open again, no stop to follow, and termios only
+        // for a door whose board hands it a terminal (a pseudo-terminal of its own), taken raw
+        // and put back as it was when the caller goes back to the board.
+        if (!caller_->telnet && ::isatty(caller_->in)) caller_keys_ = take_key_mode(KeyMode::Raw).empty();
+        link_.open_on(caller_->out, caller_->telnet);
+        greet_caller();
+        const bool ansi = caller_->emulation ? caller_->emulation == Emulation::Ansi
+                                             : caller_input_->session().terminal_type().empty() ||
+                                                   board_terminal(caller_input_->session().terminal_type());
+        if (wanted_ == TerminalGraphics::Auto && ansi) wanted_ = TerminalGraphics::Ansi;
+        board_ = wanted_ == TerminalGraphics::Ansi;
+        if (!plain()) link_.send(board_ ? ansi_take_sequence : take_sequence);
+        return {};
+    }
+    if (wanted_ == TerminalGraphics::Auto && wants_ansi(std::getenv("TERM"), locale_takes_utf8())) wanted_ = TerminalGraphics::Ansi;
+    board_ = wanted_ == TerminalGraphics::Ansi;
+    board_terminal_screen = board_;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
@@ -107,15 +134,33 @@ std::string TerminalOutput::take_terminal() {
     link_.open();
     shared_flags = link_.shared_flags();
     link_fd = link_.descriptor();
-    link_.send(take_sequence);
+    link_.send(board_ ? ansi_take_sequence : take_sequence);
     return {};
+}
+
+void TerminalOutput::greet_caller() {
+    if (!caller_->greet) return;
+    link_.send_as_is(telnet::Session::greeting());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    bool gone = false;
+    while (!caller_input_->session().settled() && !gone && std::chrono::steady_clock::now() < deadline) {
+        link_.flush();
+        // A key typed before the answers ends the wait: it is kept for the advert, which it ends.
+        if (const int typed = caller_input_->read_byte(20, &gone); typed >= 0) return caller_input_->keep(typed);
+    }
+}
+
+TerminalSize TerminalOutput::size_now() {
+    if (!caller_) return terminal_size();
+    if (caller_->telnet && caller_input_->session().size_told()) return caller_input_->session().size();
+    return caller_->size.value_or(TerminalSize{80, 25, 0, 0});
 }
 
 // Asks what the terminal can show, when that decides the drawing (and for sixel, whether the
 // terminal stacks images), and waits 300 ms at most for the answers, however long or slow they
 // are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
-    if (wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel) return;
+    if ((wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel) || plain()) return;
     link_.send(start_up_query(multiplexer_));
     input_.expect_answers();
     asked_ = std::chrono::steady_clock::now();
@@ -132,9 +177,13 @@ std::string TerminalOutput::open() {
 }
 
 void TerminalOutput::lay_out() {
-    const TerminalSize size = terminal_size();
+    const TerminalSize size = size_now();
     const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
     std::string bytes = drawing_ ? drawing_->forget() : "";
+    if (plain()) {
+        if (!drawing_) drawing_ = std::make_unique<PlainMessages>();
+        return;
+    }
     if (!drawing_ || graphics != in_use_) {
         in_use_ = graphics;
         drawing_ = make_drawing(graphics, colour_depth(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"),
@@ -147,7 +196,7 @@ void TerminalOutput::lay_out() {
 
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!open_) return Event::None;
-    if (process::take_resized()) lay_out();
+    if (process::take_resized() || (caller_input_ && caller_input_->session().take_resized())) lay_out();
     // A terminal that cannot keep up loses pictures, never the advert's time: a new one is made
     // only once it has taken the last, and then from the newest frame. Pixel images too: every
     // frame when the terminal keeps up, as few as its pace allows when it does not.
@@ -170,8 +219,9 @@ void TerminalOutput::close(const Picture&) {
                                    asked_ + std::chrono::milliseconds(1000));
     while (input_.awaiting() && std::chrono::steady_clock::now() < deadline) input_.take(sequence_timeout_ms);
     link_.send(drawing_->forget());
+    if (caller_ && !plain()) link_.send(board_ ? ansi_restore_sequence : restore_sequence + 1);  // no CAN for a caller
     link_.finish(finish_ms);
-    give_back_key_mode();
+    if (!caller_ || caller_keys_) give_back_key_mode();
     link_fd = -1;
     shared_flags = -1;
     link_.close();

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "outputs/output.hpp"
+#include "outputs/terminal/caller.hpp"
 #include "outputs/terminal/drawing.hpp"
 #include "outputs/terminal/graphics.hpp"
 #include "outputs/terminal/link.hpp"
@@ -17,17 +19,25 @@ namespace outputs {
 
 class TerminalOutput final : public Output {
 public:
-    explicit TerminalOutput(TerminalGraphics graphics);
+    // With a `caller`: the advert for a board's caller on that connection, in place of the terminal.
+    explicit TerminalOutput(TerminalGraphics graphics, std::optional<Caller> caller = {});
     ~TerminalOutput() override;
     std::string open() override;
     Event present(const Picture& picture, KeyBuffer& keys) override;
     void close(const Picture& last) override;
     bool input_waiting() override;
+    // Whether the screen is a board terminal's (code page 437, the 16 colours), or takes no escape
+    // sequence at all (a caller in plain ASCII): known once open.
+    bool board_screen() const { return board_; }
+    bool plain() const { return caller_ && caller_->emulation == Emulation::Ascii; }
 
 private:
     std::string take_terminal();
     void ask_terminal();
     void lay_out();
+    TerminalSize size_now();
+    // A caller's telnet session: its greeting, and the answers waited for, a second at most.
+    void greet_caller();
     // One byte of standard input within `timeout_ms`, or -1; notes a terminal that hung up.
     int read_input(int timeout_ms);
 
@@ -40,6 +50,10 @@ private:
     TerminalInput input_;  // answers and typed bytes from standard input
     TerminalLink link_;
     std::unique_ptr<Drawing> drawing_;
+    std::optional<Caller> caller_;
+    std::unique_ptr<CallerInput> caller_input_;
+    bool board_ = false;  // the ANSI drawing, on a board terminal's screen
+    bool caller_keys_ = false;  // a door's terminal taken raw for keys
 };
 
 }  // namespace outputs

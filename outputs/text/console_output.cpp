@@ -17,12 +17,13 @@ constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool blank(const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 255) && c.bg == 0; }
 
-std::string sgr(const Cell& c) {
+std::string sgr(const Cell& c, bool bold_bright) {
     std::string s = "\x1b[0";
     if (c.fg & 16) s += ";5";  // 16 to 31 blink
     const int fg = c.fg & 15;
+    if (bold_bright && fg >= 8) s += ";1";
     s += ';';
-    s += std::to_string((fg < 8 ? 30 : 90) + ansi_of_pc[fg & 7]);
+    s += std::to_string((fg < 8 || bold_bright ? 30 : 90) + ansi_of_pc[fg & 7]);
     s += ';';
     s += std::to_string(40 + ansi_of_pc[c.bg & 7]);
     return s + "m";
@@ -33,6 +34,22 @@ std::string sgr(const Cell& c) {
 bool write_to_terminal(std::FILE* out, const std::string& bytes, int ms) {
     std::fflush(out);
     return write_to_terminal_within(::fileno(out), bytes.data(), bytes.size(), ms);
+}
+
+// A character in plain ASCII: code page 437's lines and blocks as their look, the rest as ?.
+char in_ascii(std::uint8_t ch) {
+    if (ch >= 32 && ch < 127) return static_cast<char>(ch);
+    if (ch < 32 || ch == 255) return ' ';
+    if (ch == 0xB3 || ch == 0xBA) return '|';
+    if (ch == 0xC4 || ch == 0xCD) return '-';
+    if ((ch >= 0xB0 && ch <= 0xB2) || (ch >= 0xDB && ch <= 0xDF)) return '#';
+    return ch > 0xB3 && ch < 0xDB ? '+' : '?';
+}
+
+void append_character(std::string& out, std::uint8_t ch, Charset charset) {
+    if (charset == Charset::Utf8) display::append_utf8(out, display::cp437_to_unicode(ch));
+    else if (charset == Charset::Ascii) out += in_ascii(ch);
+    else out += ch == 0 || ch == 255 ? ' ' : static_cast<char>(ch);
 }
 
 }  // namespace
@@ -62,13 +79,13 @@ std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
         for (int col = first; first && col <= last; ++col) {
             const Cell& c = d.cell(row, col);
             if (style.colour) {
-                const std::string want = sgr(c);
+                const std::string want = sgr(c, style.charset != Charset::Utf8);
                 if (want != current) out += current = want;
             }
-            display::append_utf8(out, display::cp437_to_unicode(c.ch));
+            append_character(out, c.ch, style.charset);
         }
         if (!current.empty()) out += "\x1b[0m";
-        if (!style.terminal && (row < last_row || row < d.cursor_row)) out += "\n";
+        if (!style.terminal && (row < last_row || row < d.cursor_row)) out += style.crlf ? "\r\n" : "\n";
     }
     if (style.terminal) {
         out += "\x1b[" + std::to_string(d.cursor_row) + ";" + std::to_string(d.cursor_column) + "H";
@@ -78,6 +95,7 @@ std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
 
 void ConsoleOutput::show_text(const TextScreen& text) {
     if (!out_ || gone_) return;
+    if (style_now_) style_ = style_now_();
     const std::string bytes = render_text_screen(text, style_);
     if (style_.terminal) {
         // A terminal that took nothing for 300 ms is not waited for again.
