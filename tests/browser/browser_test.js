@@ -4,8 +4,10 @@
 // failure report waits for a key on the page.
 // The page as a guest on another site: an iframe takes the keyboard only when given it, browser
 // keys and swipes are the browser's, a 240x180 iframe keeps every stroke; the exit screen is the
-// text mode's pixels; less motion, the accessible tree, no request but the page, no WebAssembly,
-// and a Content-Security-Policy that blocks it.
+// text mode's pixels, also in a box smaller than them; the function keys and Tab are the
+// browser's too; less motion (the still frame at once), the accessible tree (a main landmark, a
+// heading), no request but the page, no WebAssembly, the README's Content-Security-Policy with a
+// clean console, and the policies that block the script, under which the board's words show.
 //   node browser_test.js PAGE.html GOLDEN_RGBA_DIR GOLDEN_TABLE FONT8X16.cpp
 "use strict";
 const fs = require("node:fs");
