@@ -19,7 +19,7 @@ using Clock = machine::Pacer::Clock;
 // The browser shows frames and delivers keys only while the program sleeps: it gets its turn at
 // every sleep, and when the frame is due already (a loop running late, or unpaced), at least
 // once a sixtieth of a second.
-void sleep_in_browser(Clock::time_point until) {
+void turn_in_browser(Clock::time_point until) {
     static Clock::time_point last_turn = Clock::now();
     const auto now = Clock::now();
     if (until <= now) {
@@ -33,6 +33,23 @@ void sleep_in_browser(Clock::time_point until) {
     last_turn = Clock::now();
 }
 
+// Asked for less motion, the page shows one frame still from the start: the machine runs
+// unpaced up to it (the frames before are not shown), and once the page plays the advert its
+// frames are paced here, at the address's rate, on a schedule that starts then.
+struct PagePacing {
+    bool own = false;
+    machine::Pacer pacer;
+};
+PagePacing page_pacing;
+
+void sleep_in_browser(Clock::time_point until) {
+    if (page_pacing.own && until == machine::Pacer::due_at_once && outputs::page_plays()) {
+        page_pacing.pacer.wait([] { return machine::end_requested() || outputs::page_key_waiting(); });
+        return;
+    }
+    turn_in_browser(until);
+}
+
 }  // namespace
 
 int main() {
@@ -44,6 +61,10 @@ int main() {
     outputs::WebOutput page;
     machine::Settings settings = app::advert_settings(&page, options.fps, options.frames, options.seed);
     settings.sleep = sleep_in_browser;
+    if (outputs::page_shows_still_first()) {
+        page_pacing = {true, machine::Pacer(settings.frames_per_second, turn_in_browser)};
+        settings.frames_per_second = 0;
+    }
     machine::boot(settings);
 
     // The report goes to the page's text screen, which the graphics screen gives way to.

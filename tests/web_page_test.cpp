@@ -114,18 +114,27 @@ TEST(TextModeFont, IsTheVgaRomsEightBySixteenFont) {
     EXPECT_GT(different, 26);
 }
 
-// The page's one copy of the board's words (for visitors without JavaScript, and the still
-// frame's messages): the name, the number and every message of the ticker, in order.
+// The page's one copy of the board's words (what it shows until its script runs, and the still
+// frame's messages): the name as the page's heading, the number and every message of the
+// ticker, in order, in the page itself (a noscript's text is not shown when a policy blocks the
+// script).
 TEST(PageText, HasTheBoardsNameNumberAndMessages) {
     std::ifstream file(std::string(STARLIT_GOLDEN_DIR) + "/../../outputs/web/page.html");
     ASSERT_TRUE(file) << "outputs/web/page.html";
     std::stringstream text;
     text << file.rdbuf();
     const std::string page = text.str();
-    const auto from = page.find("<noscript id=\"board\">"), to = page.find("</noscript>", from);
+    const auto main_at = page.find("<main>"), main_end = page.find("</main>");
+    ASSERT_NE(main_at, std::string::npos);
+    ASSERT_NE(main_end, std::string::npos);
+    const auto heading = page.find("<h1 id=\"title\">The Starlit Cove BBS</h1>");
+    EXPECT_TRUE(heading > main_at && heading < main_end);
+    EXPECT_EQ(page.find("<h1", heading + 1), std::string::npos) << "one heading";
+    const auto from = page.find("<div id=\"board\">"), to = page.find("</div>", from);
     ASSERT_NE(from, std::string::npos);
+    EXPECT_TRUE(from > main_at && to < main_end);
     const std::string board = page.substr(from, to - from);
-    EXPECT_NE(board.find("<h1>The Starlit Cove BBS</h1>"), std::string::npos);
+    EXPECT_EQ(board.find("noscript"), std::string::npos);
     EXPECT_NE(board.find(advert::board_phone), std::string::npos);
     std::size_t at = 0;
     const auto messages = advert::MessageList::items();

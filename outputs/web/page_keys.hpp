@@ -20,7 +20,8 @@ struct PageKey {
 // without a text (Ctrl+Break, a key it does not know). Nothing for Shift, Ctrl, Alt and the lock keys alone, for dead keys (the
 // character they make comes with the next keydown), and for keys held with Meta, which belong
 // to the browser. The page itself leaves every key held with Ctrl, Alt or Meta (but AltGr typing
-// a character) and the media keys to the browser, and hands over only the rest.
+// a character) and the media keys to the browser, and hands over only the rest; of these it
+// leaves the function keys, Tab and the menu key to the browser too.
 std::optional<std::string> key_text_of(const PageKey& key);
 
 }  // namespace outputs

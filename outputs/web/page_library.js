@@ -38,6 +38,15 @@ mergeInto(LibraryManager.library, {
   starlit_page_holds: function () {
     return Module.page.holds() ? 1 : 0;
   },
+  starlit_page_shows_still_first: function () {
+    return Module.page.showsStillFirst() ? 1 : 0;
+  },
+  starlit_page_plays: function () {
+    return Module.page.plays() ? 1 : 0;
+  },
+  starlit_page_key_waiting: function () {
+    return Module.page.keyWaiting() ? 1 : 0;
+  },
   starlit_page_ended: function () {
     Module.page.ended();
   },

@@ -23,6 +23,9 @@ int starlit_page_query(char* query, int size);
 void starlit_page_ended();
 void starlit_page_text_font(const std::uint8_t* glyphs, const std::int32_t* unicode);
 int starlit_page_holds();
+int starlit_page_shows_still_first();
+int starlit_page_plays();
+int starlit_page_key_waiting();
 }
 
 namespace outputs {
@@ -121,5 +124,11 @@ std::string page_query() {
 }
 
 void page_program_ended() { starlit_page_ended(); }
+
+bool page_shows_still_first() { return starlit_page_shows_still_first() != 0; }
+
+bool page_plays() { return starlit_page_plays() != 0; }
+
+bool page_key_waiting() { return starlit_page_key_waiting() != 0; }
 
 }  // namespace outputs

@@ -33,4 +33,12 @@ std::string page_query();
 // Tells the page that the program has ended: it lets go of the keyboard.
 void page_program_ended();
 
+// Whether the visitor asked for less motion: the page then shows one frame still (present holds
+// it) until it is played.
+bool page_shows_still_first();
+// Whether the page plays the advert: from the start, or from its play button on.
+bool page_plays();
+// Whether a key of the page waits to be taken.
+bool page_key_waiting();
+
 }  // namespace outputs

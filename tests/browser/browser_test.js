@@ -4,8 +4,10 @@
 // failure report waits for a key on the page.
 // The page as a guest on another site: an iframe takes the keyboard only when given it, browser
 // keys and swipes are the browser's, a 240x180 iframe keeps every stroke; the exit screen is the
-// text mode's pixels; less motion, the accessible tree, no request but the page, no WebAssembly,
-// and a Content-Security-Policy that blocks it.
+// text mode's pixels, also in a box smaller than them; the function keys and Tab are the
+// browser's too; less motion (the still frame at once), the accessible tree (a main landmark, a
+// heading), no request but the page, no WebAssembly, docs/WEB.md's Content-Security-Policy with a
+// clean console, and the policies that block the script, under which the board's words show.
 //   node browser_test.js PAGE.html GOLDEN_RGBA_DIR GOLDEN_TABLE FONT8X16.cpp
 "use strict";
 const fs = require("node:fs");
@@ -194,6 +196,37 @@ async function charactersOutsideCodePage437(browser) {
   await page.close();
 }
 
+// Keys the browser gives a meaning whoever has the keyboard (the function keys: help, find,
+// reload, full screen, the developer tools; Tab to the next field; the menu key) are keys for the
+// advert, which they end, and the browser's too: the page does not keep them from it. The others
+// are the advert's alone.
+async function sharedKeys(browser) {
+  const cases = [
+    ...Array.from({ length: 12 }, (_, i) => ({ key: "F" + (i + 1), shared: true })),
+    { key: "Tab", shared: true }, { key: "Shift+Tab", shared: true },
+    // The BIOS knew no menu key: it is taken with no text, as an unknown key, and does not end the advert.
+    { key: "ContextMenu", shared: true, ends: false },
+    { key: "x", shared: false }, { key: "Space", shared: false }, { key: "Enter", shared: false },
+    { key: "Escape", shared: false }, { key: "Backspace", shared: false }, { key: "ArrowDown", shared: false },
+    { key: "PageDown", shared: false }, { key: "End", shared: false },
+  ];
+  const page = await browser.newPage();
+  for (const c of cases) {
+    await page.goto(pageUrl(pageFile, { seed }));
+    await page.waitForFunction(() => window.advert.framesShown >= 2, null, { timeout: 10000 });
+    await watchKeys(page);
+    const ends = c.ends !== false;
+    await page.keyboard.press(c.key);
+    await page.waitForFunction(() => window.advert.ended, null, { timeout: ends ? 5000 : 500 }).catch(() => {});
+    const seen = await page.evaluate(() => window.keysSeen.filter((k) => k.key !== "Shift"));
+    const ended = await page.evaluate(() => window.advert.ended);
+    const name = c.key.replace("Space", " ").replace(/^.*\+/, "");
+    check(c.key + (ends ? " ends the advert" : " does not end the advert") + (c.shared ? " and is the browser's too" : " and is its alone"),
+          ended === ends && seen.length === 1 && seen[0].key === name && seen[0].taken === !c.shared, JSON.stringify({ ended, seen }));
+  }
+  await page.close();
+}
+
 async function layoutFocusAndTouch(browser) {
   const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 600 } });
   const page = await context.newPage();
@@ -370,6 +403,8 @@ async function touch(browser) {
     await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     await page.waitForFunction(() => window.scrollY > 50, null, { timeout: 2000 }).catch(() => {});
   };
+  const hint = await frame.evaluate(() => { const h = document.getElementById("hint"); return h.hidden ? null : h.textContent; });
+  check("on a touch screen the picture says what a tap does", hint && /^Tap/.test(hint) && !/click|keyboard/i.test(hint), String(hint));
   check("the advert lets the browser pan and zoom",
         (await frame.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction)) !== "none");
   await swipe();
@@ -443,6 +478,60 @@ async function smallSize(browser) {
   await dense.close();
 }
 
+// In a box of fewer device pixels than the text mode's 720x400 the exit screen is the text at
+// one device pixel a pixel: the name's and number's rows are the 8x16 font's glyphs themselves,
+// from the box's top left (made smaller, the glyphs would run together). Also once the box has
+// changed its size.
+async function smallExitScreen(browser) {
+  const font = readFont();
+  const lines = ["THE STARLIT COVE BBS", "   (723) 555-0117"];
+  // The rows of the two lines as the box shows them, against the font: the first difference.
+  const glyphRows = async (page, deviceWidth) => {
+    const shot = await canvasPixels(page), scale = deviceWidth / shot.box.width;
+    if (shot.width !== deviceWidth) return { size: shot.width + "x" + shot.height, difference: "the canvas is not the box's device pixels across" };
+    // Enlarged to the box's height (nearest neighbour), never made smaller.
+    if (shot.box.height * scale < shot.height) return { size: shot.width + "x" + shot.height, box: shot.box, difference: "made smaller" };
+    const columns = Math.floor(deviceWidth / 9);
+    let lit = 0;
+    for (let y = 0; y < 32; ++y) {
+      for (let x = 0; x < columns * 9; ++x) {
+        const ch = (lines[y >> 4][Math.floor(x / 9)] || " ").charCodeAt(0), bit = x % 9;
+        const want = bit < 8 && (font[ch * 16 + (y & 15)] >> (7 - bit)) & 1;
+        const i = (y * shot.width + x) * 4, got = shot.data.slice(i, i + 3);
+        const isLit = got[0] === 0 && got[1] === 170 && got[2] === 170, black = got[0] + got[1] + got[2] === 0;
+        lit += isLit;
+        if (want ? !isLit : !black) return { difference: "pixel (" + x + ", " + y + ") is " + got + ", want " + (want ? "cyan" : "black") };
+      }
+    }
+    return { difference: lit > 300 ? null : "only " + lit + " lit pixels" };
+  };
+  const sizes = [
+    { width: 240, height: 180, scale: 1 }, { width: 480, height: 360, scale: 1 }, { width: 320, height: 240, scale: 2 },
+  ];
+  for (const size of sizes) {
+    const context = await browser.newContext({ viewport: { width: size.width, height: size.height }, deviceScaleFactor: size.scale });
+    const page = await context.newPage();
+    await page.goto(pageUrl(pageFile, { seed }));
+    await page.waitForFunction(() => window.advert.framesShown >= 2, null, { timeout: 10000 });
+    await page.keyboard.press("x");
+    await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
+    const name = size.width + "x" + size.height + " at " + size.scale + " device pixel" + (size.scale > 1 ? "s" : "");
+    const rows = await glyphRows(page, size.width * size.scale);
+    check("at " + name + " the exit screen's name and number are the font's glyphs, one device pixel a pixel",
+          rows.difference === null, JSON.stringify(rows));
+    if (size.width === 240) {
+      await page.screenshot({ path: path.join(path.dirname(goldenDir), "small-exit-screen.png") });
+      const text = await page.evaluate(() => document.getElementById("text").textContent);
+      check("and its text is there for screen readers", text.includes("THE STARLIT COVE BBS") && text.includes("(723) 555-0117"), text);
+      await page.setViewportSize({ width: 400, height: 300 });
+      await page.waitForFunction(() => document.getElementById("graphics").width === 400, null, { timeout: 5000 }).catch(() => {});
+      const resized = await glyphRows(page, 400);
+      check("and so they are once the box has grown to 400x300", resized.difference === null, JSON.stringify(resized));
+    }
+    await context.close();
+  }
+}
+
 async function lessMotion(browser) {
   const context = await browser.newContext({ reducedMotion: "reduce" });
   const page = await context.newPage();
@@ -453,7 +542,12 @@ async function lessMotion(browser) {
   });
   check("with less motion the page shows the messages as text", panel.shown && panel.items === 17 &&
         panel.text.includes("Lots of Online Games!") && panel.text.includes("CALL NOW!!!!!!!!!"), JSON.stringify(panel));
-  await page.waitForFunction(() => window.advert.framesShown >= 240, null, { timeout: 15000 });
+  // The still frame is there at once: on the canvas within half a second of the page's start.
+  await page.waitForFunction(() => window.advert.framesShown >= 240 &&
+                                    document.getElementById("graphics").getContext("2d").getImageData(0, 0, 320, 200).data.some((v, i) => i % 4 !== 3 && v > 0),
+                             null, { timeout: 15000, polling: 10 });
+  const at = await page.evaluate(() => performance.now());
+  check("the still frame shows at once", at < 500, Math.round(at) + " ms after the page's start");
   const still = async () => page.evaluate(() => Array.from(document.getElementById("graphics").getContext("2d").getImageData(0, 0, 320, 200).data).join());
   const first = await still();
   await page.waitForTimeout(400);
@@ -472,6 +566,10 @@ async function lessMotion(browser) {
   await page.waitForFunction(() => window.advert.framesShown > 250, null, { timeout: 5000 }).catch(() => {});
   check("the button plays it", (await page.evaluate(() => window.advert.framesShown)) > 250 &&
         !(await page.evaluate(() => window.advert.ended)));
+  const playedFrom = await page.evaluate(() => window.advert.framesShown);
+  await page.waitForTimeout(1000);
+  const inASecond = (await page.evaluate(() => window.advert.framesShown)) - playedFrom;
+  check("at 70 frames a second from there", inASecond >= 50 && inASecond <= 80, inASecond + " frames in a second");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
   check("a key ends it then", true);
@@ -485,6 +583,17 @@ async function accessibleTree(browser) {
   const running = await page.locator("body").ariaSnapshot();
   check("the running picture is an image named with the board's name and number",
         /img "The Starlit Cove BBS, \(723\) 555-0117/.test(running), running);
+  check("the page has a main landmark and a heading, the board's name", /- main/.test(running) &&
+        /heading "The Starlit Cove BBS" \[level=1\]/.test(running), running);
+  // Inside a box of one pixel that shows nothing of what it holds.
+  const heading = await page.evaluate(() => {
+    const title = document.getElementById("title");
+    if (!title) return null;
+    const box = title.parentElement, r = box.getBoundingClientRect(), style = getComputedStyle(box);
+    return { width: r.width, height: r.height, overflow: style.overflow, clip: style.clipPath };
+  });
+  check("the heading is for screen readers only while the advert runs", heading && heading.width <= 1 && heading.height <= 1 &&
+        heading.overflow === "hidden" && heading.clip === "inset(50%)", JSON.stringify(heading));
   const live = await page.evaluate(() => document.getElementById("text").getAttribute("aria-live"));
   await page.keyboard.press("Space");
   await page.waitForFunction(() => window.advert.ended, null, { timeout: 10000 });
@@ -506,24 +615,26 @@ async function accessibleTree(browser) {
 }
 
 // Over HTTP, the page asks for nothing but itself; its icon is a data: URL drawn from its frame.
-// The strictest policy it runs under is the one docs/USAGE.md gives a site.
+// The strictest policy it runs under is the one docs/WEB.md gives a site.
 async function networkAndPolicy(browser) {
-  const usage = fs.readFileSync(path.join(__dirname, "..", "..", "docs", "USAGE.md"), "utf8");
+  const usage = fs.readFileSync(path.join(__dirname, "..", "..", "docs", "WEB.md"), "utf8");
   const givenLine = usage.match(/^ {4}Content-Security-Policy: (.+)$/m);
-  check("docs/USAGE.md gives the strictest policy", givenLine !== null);
+  check("docs/WEB.md gives the strictest policy", givenLine !== null);
   const given = givenLine ? givenLine[1] :
     "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:";
   const cases = [
     { name: "with no policy", policy: null, runs: true },
-    { name: "under the policy docs/USAGE.md gives", policy: given, runs: true },
+    { name: "under the policy docs/WEB.md gives", policy: given, runs: true },
     { name: "under a policy without 'wasm-unsafe-eval'", policy: "script-src 'unsafe-inline'", runs: false, says: /Content-Security-Policy/ },
     { name: "under a policy without inline scripts", policy: "script-src 'none'", runs: false, says: /Content-Security-Policy/ },
   ];
   for (const c of cases) {
     const context = await browser.newContext();
     const page = await context.newPage();
-    const errors = [];
+    const errors = [], consoleErrors = [];
     page.on("pageerror", (e) => errors.push(e.message));
+    page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") consoleErrors.push(m.text().slice(0, 160)); });
+    await page.addInitScript(() => document.addEventListener("securitypolicyviolation", (e) => console.error("violation: " + e.effectiveDirective)));
     const requests = await hostSite(context, { policy: c.policy });
     await page.goto(site + "starlit-advert.html?seed=1234.5");
     if (c.runs) {
@@ -537,12 +648,20 @@ async function networkAndPolicy(browser) {
       const icon = await page.evaluate(() => document.querySelector("link[rel=icon]").href);
       check(c.name + " its icon is drawn inside it", icon.startsWith("data:image/png;base64,"), icon.slice(0, 40));
       check(c.name + " no error", errors.length === 0, JSON.stringify(errors));
+      check(c.name + " nothing in the console's errors and warnings, no policy violation", consoleErrors.length === 0,
+            JSON.stringify(consoleErrors));
     } else {
       await page.waitForFunction(() => { const s = document.getElementById("stopped"); return s && s.offsetHeight > 0; }, null,
                                  { timeout: 10000 }).catch(() => {});
       const said = await page.evaluate(() => { const s = document.getElementById("stopped"); return s.offsetHeight > 0 ? s.textContent : null; });
       check(c.name + " the page says so on its screen", said && c.says.test(said) && said.includes("wasm-unsafe-eval"), String(said));
       check(c.name + " with no uncaught error", errors.length === 0, JSON.stringify(errors));
+      // The board's words are on the page itself, seen (innerText has only what is rendered).
+      const text = await page.evaluate(() => document.body.innerText);
+      check(c.name + " the page shows the board's name, number and messages", text.includes("The Starlit Cove BBS") &&
+            text.includes("(723) 555-0117") && text.includes("Lots of Online Games!") && text.includes("CALL NOW!!!!!!!!!"), text);
+      const tree = await page.locator("body").ariaSnapshot();
+      check(c.name + " under a main landmark and a heading", /- main/.test(tree) && /heading "The Starlit Cove BBS" \[level=1\]/.test(tree), tree);
     }
     await context.close();
   }
@@ -567,11 +686,13 @@ async function networkAndPolicy(browser) {
     await goldenFrames(browser);
     await keysAndExitScreen(browser);
     await charactersOutsideCodePage437(browser);
+    await sharedKeys(browser);
     await layoutFocusAndTouch(browser);
     await failureReport(browser);
     await embeddedKeyboard(browser);
     await touch(browser);
     await smallSize(browser);
+    await smallExitScreen(browser);
     await lessMotion(browser);
     await accessibleTree(browser);
     await networkAndPolicy(browser);
