@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -21,7 +22,25 @@ namespace process {
 namespace {
 
 // Fixed storage, so that a handler only reads it. A slot counts once `used` is set, after the rest.
-constexpr int max_terminals = 2, max_temporaries = 8;
+template <typename Slot, int N>
+struct Slots {
+    Slot slot[N]{};
+    // Fills a free slot and marks it used; its number, or -1 when every slot is taken.
+    template <typename Fill>
+    int take(Fill&& fill) {
+        for (int i = 0; i < N; ++i) {
+            if (slot[i].used) continue;
+            fill(slot[i]);
+            slot[i].used = 1;
+            return i;
+        }
+        return -1;
+    }
+    void release(int& i) {
+        if (i >= 0 && i < N) slot[i].used = 0;
+        i = -1;
+    }
+};
 struct TerminalSlot {
     TerminalHooks hooks{};
     volatile sig_atomic_t used = 0;
@@ -31,8 +50,8 @@ struct TemporarySlot {
     int directory = AT_FDCWD;
     volatile sig_atomic_t used = 0;
 };
-TerminalSlot terminals[max_terminals];
-TemporarySlot temporaries[max_temporaries];
+Slots<TerminalSlot, 2> terminals;
+Slots<TemporarySlot, 8> temporaries;
 
 pid_t owner = 0;                       // the process whose clean-ups these are
 void (*volatile end_request)() = nullptr;
@@ -53,12 +72,12 @@ bool is_end_signal(int signal) {
 }
 
 void let_the_terminal_go() {
-    for (int i = max_terminals - 1; i >= 0; --i)
-        if (terminals[i].used && terminals[i].hooks.let_go) terminals[i].hooks.let_go();
+    for (auto t = std::rbegin(terminals.slot); t != std::rend(terminals.slot); ++t)
+        if (t->used && t->hooks.let_go) t->hooks.let_go();
 }
 
 void take_the_terminal_again() {
-    for (auto& t : terminals)
+    for (auto& t : terminals.slot)
         if (t.used && t.hooks.take_again) t.hooks.take_again();
 }
 
@@ -211,36 +230,20 @@ void on_end_signals(void (*request)()) {
 }
 
 int remember_terminal(TerminalHooks hooks) {
-    for (int i = 0; i < max_terminals; ++i) {
-        if (terminals[i].used) continue;
-        terminals[i].hooks = hooks;
-        terminals[i].used = 1;
-        return i;
-    }
-    return -1;
+    return terminals.take([&](TerminalSlot& t) { t.hooks = hooks; });
 }
 
-void forget_terminal(int& slot) {
-    if (slot >= 0 && slot < max_terminals) terminals[slot].used = 0;
-    slot = -1;
-}
+void forget_terminal(int& slot) { terminals.release(slot); }
 
 int remember_temporary(const std::string& name, int directory) {
     if (name.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < max_temporaries; ++i) {
-        if (temporaries[i].used) continue;
-        std::memcpy(temporaries[i].name, name.c_str(), name.size() + 1);
-        temporaries[i].directory = directory;
-        temporaries[i].used = 1;
-        return i;
-    }
-    return -1;
+    return temporaries.take([&](TemporarySlot& t) {
+        std::memcpy(t.name, name.c_str(), name.size() + 1);
+        t.directory = directory;
+    });
 }
 
-void forget_temporary(int& slot) {
-    if (slot >= 0 && slot < max_temporaries) temporaries[slot].used = 0;
-    slot = -1;
-}
+void forget_temporary(int& slot) { temporaries.release(slot); }
 
 bool take_resized() {
     if (!resized) return false;
@@ -251,7 +254,7 @@ bool take_resized() {
 void clean_up() {
     if (getpid() != owner) return;
     let_the_terminal_go();
-    for (auto& t : temporaries) {
+    for (auto& t : temporaries.slot) {
         if (!t.used) continue;
         ::unlinkat(t.directory, t.name, 0);
         t.used = 0;
