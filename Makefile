@@ -55,24 +55,21 @@ icons: test-deps
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-icons
 	./build/ci/tools/starlit-make-icons data/icons
 
+# One preset configured, built and its tests run.
+build_and_test = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS) && ctest --preset $(1) -j $(JOBS)
+
 test: test-deps
-	cmake --preset ci
-	cmake --build --preset ci -j $(JOBS)
-	ctest --preset ci -j $(JOBS)
+	$(call build_and_test,ci)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: test-deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	$(call build_and_test,asan)
 
 # ThreadSanitizer over the tests of what runs on threads: the GIF recorder's coding threads, the
 # video module's encoder thread, the terminal link (the tsan test preset names them; about seven
 # minutes, so not part of make test).
 tsan: test-deps
-	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS)
+	$(call build_and_test,tsan)
 
 bench: test-deps
 	cmake --preset bench
