@@ -21,6 +21,7 @@ A tool that is missing leaves its table out, with a line saying so.
 """
 import datetime
 import json
+import gzip
 import os
 import platform
 import re
@@ -331,7 +332,14 @@ def web_bench():
     out = subprocess.run([os.path.join(SOURCE, "bench", "web_bench.sh"), SOURCE, work], capture_output=True, text=True)
     if out.returncode != 0:
         return ["(bench/web_bench.sh did not run: %s)" % ((out.stdout + out.stderr).strip().splitlines() or ["?"])[-1]]
-    return ["- " + line for line in out.stdout.strip().splitlines()]
+    lines = ["- " + line for line in out.stdout.strip().splitlines()]
+    page = os.path.join(SOURCE, "build", "web", "starlit-advert.html")
+    if os.path.exists(page):
+        with open(page, "rb") as f:
+            data = f.read()
+        lines.append("- the page, one file with its script and WebAssembly: %.0f KB (%.0f KB compressed by gzip -9)"
+                     % (len(data) / 1000, len(gzip.compress(data, 9)) / 1000))
+    return lines
 
 
 def main():
