@@ -393,8 +393,22 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
     return best;
 }
 
+void Sixel::pace(long long bytes_a_second) {
+    constexpr long long images_a_second = 60;
+    const int times = where().height / 240;  // the image's scale now; 0 for one smaller than 320x240
+    if (stacks_ || bytes_a_second <= 0 || last_bytes_ == 0 || times <= 1) return;
+    int fits = 1;
+    for (int t = times; t > 1 && fits == 1; --t)
+        if (static_cast<long long>(last_bytes_) * t / times * images_a_second <= bytes_a_second) fits = t;
+    if (fits < times) limit_size(fits);
+}
+
 std::string Sixel::image(const display::Picture& picture, const ImagePlace& place, const display::StillPicture* shown) const {
-    if (!stacks_ || !shown) return sixel_image(picture, place.width, place.height);
+    if (!stacks_ || !shown) {
+        std::string whole = sixel_image(picture, place.width, place.height);
+        last_bytes_ = whole.size();
+        return whole;
+    }
     std::string out;
     for (const SixelImage& i : sixel_changes(shown->view(), picture, place.width, place.height, place.cell_height)) {
         // The cursor is at the picture's first cell for the first image.
