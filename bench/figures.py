@@ -243,6 +243,24 @@ def terminal_cpu(advert, tmp):
     return lines + link
 
 
+def paced_against_benchmark(advert, tmp, m):
+    """The program's own CPU in a paced run (70 frames a second, 10 s, 160x50 cells of 8x16) against
+    what the in-process benchmarks give the same frames: the drawing's CPU a frame and the frame's."""
+    frames = TEN_SECONDS
+    frame = m.get("BM_FrameWithMessage")
+    lines = ["| drawing | paced run, program's CPU | benchmarks' CPU a frame x %d | ratio |" % frames, "|---|---|---|---|"]
+    for what, graphics, answers, name in [("braille", "braille", [], "BM_TerminalBraille"),
+                                          ("sixel, whole images", "auto", SIXEL, "BM_TerminalSixel")]:
+        b = terminal(m, name, "160/50")
+        f = fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, frames)
+        if not b or "program_cpu" not in f:
+            continue
+        bench = (b["s_per_frame"] + (in_ms(frame, "cpu_time") / 1000 if frame else 0)) * frames
+        ran = float(f["program_cpu"])
+        lines.append("| %s | %.0f ms | %.0f ms | %.2f |" % (what, ran * 1000, bench * 1000, ran / bench))
+    return lines
+
+
 # --- The window under Xvfb --------------------------------------------------------------------------
 
 def window_cpu(advert):
@@ -360,6 +378,7 @@ def main():
         sizes = recording_sizes(advert, tmp)
         step("the program in a pseudo-terminal")
         terminal = terminal_cpu(advert, tmp)
+        paced = paced_against_benchmark(advert, tmp, m)
         step("the window under Xvfb")
         window = window_cpu(advert)
         step("chafa")
@@ -406,6 +425,11 @@ def main():
         "16x32 pixels, 70 frames a second, 5 s), user plus system time over wall time:",
         "",
     ] + terminal + [
+        "",
+        "A paced run against the benchmarks (`tools/fake-terminal.py`'s `program_cpu`, the program's",
+        "own user plus system time, start-up included, over %d frames at 70 a second):" % TEN_SECONDS,
+        "",
+    ] + paced + [
         "",
         "## Peer: chafa in the terminal",
         "",

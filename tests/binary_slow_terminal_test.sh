@@ -43,6 +43,32 @@ echo "2 KB/s: $r"
 check "2 KB/s: status 0" test "$(field status "$r")" = 0
 check "2 KB/s: the advert keeps its time" below "$(field wall "$r")" 3.5
 
+# Whole sixel images over a 1 Mbit/s link (125,000 bytes a second) at 160x50 cells of 8x16: after
+# the first few at 960x720, the link's pace measured, 320x240, the picture 4:3; a terminal that
+# reads everything keeps 960x720.
+sizes() { python3 -c 'import re, sys; print(" ".join(sorted(set((w + b"x" + h).decode() for w, h in re.findall(rb"\x1bPq\"1;1;(\d+);(\d+)", open(sys.argv[1], "rb").read())))))' "$1"; }
+last_size() { python3 -c 'import re, sys; f = re.findall(rb"\x1bPq\"1;1;(\d+);(\d+)", open(sys.argv[1], "rb").read()); print((f[-1][0] + b"x" + f[-1][1]).decode() if f else "none")' "$1"; }
+for case in "125000|320x240" "|960x720"; do
+    IFS='|' read -r rate want <<<"$case"
+    rm -f "$tmp/out"
+    r=$(timeout 30 python3 "$fake" --size 160x50 --cell 8x16 --attributes $'\e[?62;4;22c' ${rate:+--read-rate "$rate"} --capture "$tmp/out" -- "$bin" --display terminal --terminal-graphics auto --frames 140)
+    echo "sixel, read at ${rate:-any} bytes a second: $r; sizes $(sizes "$tmp/out")"
+    check "sixel, read at ${rate:-any} bytes a second: status 0" test "$(field status "$r")" = 0
+    check "sixel, read at ${rate:-any} bytes a second: the last images $want" test "$(last_size "$tmp/out")" = "$want"
+done
+
+# A paced frame is one write: 140 frames of braille in a terminal that reads everything, traced
+# (strace, where installed), take a write each and a few more for the start and the end.
+if command -v strace >/dev/null; then
+    r=$(timeout 30 python3 "$fake" --size 160x50 --cell 8x16 -- strace -f -qq -e trace=write -o "$tmp/writes" "$bin" --display terminal --terminal-graphics braille --frames 140)
+    writes=$(grep -c 'write(' "$tmp/writes")
+    echo "braille, 140 frames traced: $r; $writes writes"
+    check "a paced frame is one write (140 frames: $writes writes)" below "$writes" 150
+    check "a paced frame is one write: at least a write a frame" below 139 "$writes"
+else
+    echo "SKIP: a paced frame is one write (strace is not installed)"
+fi
+
 # A terminal that reads: every ending signal leaves the alternate screen and shows the cursor.
 for case in USR1:138 ALRM:142 XCPU:152 USR2:140 TERM:0; do
     signal=${case%:*} status=${case#*:}

@@ -748,7 +748,8 @@ TEST(PixelPictures, SixelDecodesBackToTheFramebuffer) {
     Frame f = blank_frame();
     for (int i = 0; i < 320 * 200; ++i) f.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256);
     // Also a size whose last band is cut short.
-    for (const auto& [width, height] : {std::pair{320, 200}, std::pair{960, 720}, std::pair{37, 29}}) {
+    for (const auto& [width, height] : {std::pair{320, 200}, std::pair{320, 240}, std::pair{640, 480}, std::pair{960, 720},
+                                        std::pair{37, 29}, std::pair{1000, 13}}) {
         std::string sixel = outputs::sixel_image(f.view(), width, height);
         ASSERT_FALSE(sixel.empty());
         unsigned char* pixels = nullptr;
@@ -796,6 +797,56 @@ std::vector<display::Rgb8> decoded_sixel(const std::string& sixel, int width, in
     std::free(pixels);
     std::free(palette);
     return under;
+}
+
+// Over a link that takes 125,000 bytes a second (1 Mbit/s), whole images at 160x50 cells drop
+// from 960x720 to the largest scale at which 60 a second fit, 320x240: every screen pixel at
+// least one image pixel, the picture 4:3, after a clear of the larger image; a link that keeps
+// up, or a terminal that stacks images, keeps 960x720.
+TEST(PixelPictures, WholeSixelImagesSmallerOverASlowLink) {
+    const std::vector<Frame> frames = advert_frames(3);
+    struct Case {
+        bool stacks;
+        long long bytes_a_second;
+        int width, height;
+    };
+    for (const Case& c : {Case{false, 125000, 320, 240}, Case{false, 250000, 640, 480}, Case{false, 0, 960, 720},
+                          Case{false, 10'000'000, 960, 720}, Case{true, 125000, 960, 720}}) {
+        outputs::Sixel sixel(c.stacks);
+        sixel.place({160, 50, 8, 16});
+        sixel.pace(c.bytes_a_second);  // nothing sent yet: nothing to go by
+        ASSERT_EQ(sixel.where().width, 960);
+        ASSERT_FALSE(sixel.picture(frames[1].view()).empty());
+        sixel.pace(c.bytes_a_second);
+        const outputs::ImagePlace& p = sixel.where();
+        EXPECT_EQ(p.width, c.width) << c.bytes_a_second;
+        EXPECT_EQ(p.height, c.height) << c.bytes_a_second;
+        EXPECT_EQ(p.width * 3, p.height * 4) << "4:3";
+        const std::string bytes = sixel.picture(frames[2].view());
+        if (c.stacks || c.width == 960) continue;
+        const std::string clear = "\x1b[0m\x1b[2J", move = "\x1b[" + std::to_string(p.top) + ";" + std::to_string(p.left) + "H";
+        ASSERT_EQ(bytes.substr(0, clear.size() + move.size()), clear + move);
+        const auto got = decoded_sixel(bytes.substr(clear.size() + move.size()), p.width, p.height);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(p.width * p.height));
+        const outputs::PixelMap map(p.width, p.height);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                // Every screen pixel has an image pixel of its own.
+                ASSERT_LT(map.first_column[static_cast<std::size_t>(x)], map.first_column[static_cast<std::size_t>(x) + 1]);
+                ASSERT_LT(map.first_row[static_cast<std::size_t>(y)], map.first_row[static_cast<std::size_t>(y) + 1]);
+            }
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const auto want = frames[2].view().colour(map.column_of[static_cast<std::size_t>(x)], map.row_of[static_cast<std::size_t>(y)]);
+                const auto have = got[static_cast<std::size_t>(y * p.width + x)];
+                ASSERT_LE(std::abs(have.r - want.r) + std::abs(have.g - want.g) + std::abs(have.b - want.b), 6) << x << "," << y;
+            }
+        // Smaller still only when the link is slower still; never larger again at this size.
+        sixel.pace(10'000'000);
+        EXPECT_EQ(sixel.where().width, c.width);
+        sixel.place({160, 50, 8, 16});
+        EXPECT_EQ(sixel.where().width, c.width);
+    }
 }
 
 // A terminal that stacks sixel images shows every frame: the first whole, then over it only the

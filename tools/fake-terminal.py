@@ -4,7 +4,8 @@ pseudo-terminal of a given size (in cells and pixels), the start-up query answer
 terminal would answer it (late, over a slow link, if asked), keys typed, reading stopped (a
 stalled link), signals sent, the terminal hung up (its window closed), the program in a session of
 its own (the terminal not its controlling one); everything the program wrote kept in a file. Prints
-one line of figures: how it ended, wall and CPU time, what it left unread for the shell, whether
+one line of figures: how it ended, wall and CPU time (cpu: with this script's own children;
+program_cpu: the program's alone), what it left unread for the shell, whether
 it left the terminal's mode and its descriptor's flags as it found them, and the most memory it
 held (its peak resident set, VmHWM, in MB).
 
@@ -54,7 +55,8 @@ def main():
                 "b = fcntl.fcntl(1, fcntl.F_GETFL) & os.O_NONBLOCK; tty.setraw(0, termios.TCSANOW); "
                 "r = select.select([0], [], [], 0.3)[0]; "
                 "os.write(1, b'\\nLEFT[' + (os.read(0, 200) if r else b'') + b']MODE[%s]\\n' % (b'cooked' if m == "
-                "termios.ICANON | termios.ECHO and not b else b'raw' if not b else b'non-blocking'))")
+                "termios.ICANON | termios.ECHO and not b else b'raw' if not b else b'non-blocking') + b'PROGRAM_CPU[' + "
+                "os.environ.get('PROGRAM_CPU', '').encode() + b']\\n')")
     pid, master = pty.fork()
     if pid == 0:
         os.environ.pop("TMUX", None)
@@ -69,6 +71,8 @@ def main():
             os.execvp(a.program[0], a.program)
         signal.signal(signal.SIGHUP, signal.SIG_IGN)  # to tell how the program ended after a hang-up
         _, status = os.waitpid(child, 0)
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)  # the program's alone, before the look
+        os.environ["PROGRAM_CPU"] = "%.4f" % (used.ru_utime + used.ru_stime)
         os.system(sys.executable + ' -c "' + leftover + '"')
         code = os.waitstatus_to_exitcode(status)
         os._exit(code if code >= 0 else 128 - code)
@@ -155,6 +159,8 @@ def main():
     found = re.search(rb"\nLEFT\[(.*)\]MODE\[(.*?)\]\r?\n", bytes(out), re.S)
     left = found.group(1) if found else b"?"
     mode = found.group(2).decode() if found else "?"
+    program = re.search(rb"PROGRAM_CPU\[([0-9.]+)\]", bytes(out))
+    program_cpu = float(program.group(1)) if program else -1.0
     after_signal = "%.3f" % (wall - signalled) if signalled else "-"
     # How long after the key the program ended: negative when it ended before the key came.
     after_key = "%.3f" % (wall - key_sent) if key_sent is not False else "-"
@@ -162,10 +168,10 @@ def main():
     # The largest peak of the processes waited for, the program's (the others are this script's).
     peak_mb = usage.ru_maxrss / 1024
     print("status=%d wall=%.2f cpu=%.2f cpu_share=%.2f after_signal=%s left=%r bytes=%d mode=%s after_hang_up=%s "
-          "after_key=%s peak_mb=%.0f" % (
+          "after_key=%s peak_mb=%.0f program_cpu=%.3f" % (
         os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime,
         (usage.ru_utime + usage.ru_stime) / max(wall, 1e-9), after_signal, left, len(out), mode, after_hang_up,
-        after_key, peak_mb))
+        after_key, peak_mb, program_cpu))
     return 0
 
 

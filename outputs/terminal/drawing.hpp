@@ -37,6 +37,9 @@ public:
     // The bytes that take the drawing off the terminal (the terminal is cleared after them); the
     // next picture is drawn whole.
     virtual std::string forget() = 0;
+    // How fast the terminal takes bytes (TerminalLink::bytes_a_second; 0: as fast as they are
+    // sent), told before each picture: a drawing may make smaller pictures for a slow link.
+    virtual void pace(long long /*bytes_a_second*/) {}
 };
 
 }  // namespace outputs

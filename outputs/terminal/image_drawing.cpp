@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "outputs/fit.hpp"
 
 namespace outputs {
 
-ImagePlace place_image(const TerminalSize& told_size) {
+ImagePlace place_image(const TerminalSize& told_size, int most_times) {
     const TerminalSize size = bounded(told_size);
     const bool told = size.cell_width > 0;
     const int cell_w = told ? size.cell_width : 8, cell_h = told ? size.cell_height : 16;
     const int columns = size.columns, rows = size.rows - 1;
     // The room in pixels, up to the largest image's: a larger room has the same image, centred.
-    constexpr int most_times = 3;
+    most_times = std::clamp(most_times, 1, 3);
     const long long whole_w = static_cast<long long>(columns) * cell_w, whole_h = static_cast<long long>(rows) * cell_h;
     const int room_w = static_cast<int>(std::min<long long>(whole_w, 320 * most_times));
     const int room_h = static_cast<int>(std::min<long long>(whole_h, 240 * most_times));
@@ -50,8 +51,20 @@ UsedColours used_colours(const display::Picture& picture) {
 }
 
 void ImageDrawing::place(const TerminalSize& size) {
-    place_ = place_image(size);
+    size_ = size;
+    place_ = place_image(size, most_times_);
     sent_.reset();
+    clear_ = false;
+}
+
+void ImageDrawing::limit_size(int most_times) {
+    if (most_times == most_times_) return;
+    most_times_ = most_times;
+    const ImagePlace place = place_image(size_, most_times_);
+    if (place == place_) return;
+    place_ = place;
+    sent_.reset();
+    clear_ = true;
 }
 
 std::string ImageDrawing::picture(const display::Picture& picture) {
@@ -60,7 +73,8 @@ std::string ImageDrawing::picture(const display::Picture& picture) {
     std::string bytes = image(picture, place_, sent_ ? &*sent_ : nullptr);
     sent_.emplace(picture);
     if (bytes.empty()) return {};
-    return "\x1b[" + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + bytes;
+    const bool cleared = std::exchange(clear_, false);
+    return (cleared ? "\x1b[0m\x1b[2J\x1b[" : "\x1b[") + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + bytes;
 }
 
 std::string ImageDrawing::forget() {

@@ -19,8 +19,9 @@ struct ImagePlace {
 // Sized from whole cells (8x16 pixels when the terminal does not say) and never in the last row,
 // where an image makes the terminal scroll. The largest whole multiple of 320x240 up to 960x720
 // that fits: larger images cost the program and the terminal more than the eye gains, and hold
-// the frame rate back. Smaller terminals get the largest 4:3 area that fits. Centred, to a cell.
-ImagePlace place_image(const TerminalSize& size);
+// the frame rate back; or up to `most_times` times 320x240, for a slow link. Smaller terminals
+// get the largest 4:3 area that fits. Centred, to a cell.
+ImagePlace place_image(const TerminalSize& size, int most_times = 3);
 
 // The picture with its colours numbered in the order they first appear, 0 up, and the palette
 // to match: a few dozen colours instead of 256, for images that carry their palette each time.
@@ -38,6 +39,10 @@ public:
     const ImagePlace& where() const { return place_; }
 
 protected:
+    // The image made at most `most_times` times 320x240 (at least 320x240 where it fits): the
+    // next picture is drawn whole, on a cleared screen, when that changes its size.
+    void limit_size(int most_times);
+    int most_times() const { return most_times_; }
     // The image of `picture` at `place`, with the cursor at its first cell; `shown` is the picture
     // the terminal shows there now, if any. Empty: nothing to send.
     virtual std::string image(const display::Picture& picture, const ImagePlace& place,
@@ -47,6 +52,9 @@ protected:
 
 private:
     ImagePlace place_;
+    TerminalSize size_;
+    int most_times_ = 3;
+    bool clear_ = false;  // the last image was of another size
     std::optional<display::StillPicture> sent_;
 };
 

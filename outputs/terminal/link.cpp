@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "outputs/terminal/telnet.hpp"
 
 namespace outputs {
@@ -29,6 +31,8 @@ void TerminalLink::close() {
     telnet_ = false;
     waiting_.clear();
     done_ = 0;
+    last_write_us_ = 0;
+    paced_bytes_ = paced_us_ = 0;
 }
 
 void TerminalLink::send(const std::string& bytes) {
@@ -45,13 +49,29 @@ void TerminalLink::send_as_is(const std::string& bytes) {
 
 void TerminalLink::flush() {
     if (fd_ < 0 || !busy()) return;
-    done_ += write_now(fd_, waiting_.data() + done_, waiting_.size() - done_);
+    const std::size_t taken = write_now(fd_, waiting_.data() + done_, waiting_.size() - done_);
+    done_ += taken;
+    const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (last_write_us_ > 0) {
+        // Bytes waited since the last write: what went meanwhile went at the terminal's pace.
+        constexpr double kept_us = 4e6;
+        paced_bytes_ += static_cast<double>(taken);
+        paced_us_ += static_cast<double>(now - last_write_us_);
+        if (paced_us_ > kept_us) paced_bytes_ /= 2, paced_us_ /= 2;
+    }
+    last_write_us_ = busy() ? now : 0;
+}
+
+long long TerminalLink::bytes_a_second() const {
+    return paced_us_ < 250e3 ? 0 : static_cast<long long>(paced_bytes_ * 1e6 / paced_us_);
 }
 
 bool TerminalLink::finish(int ms) {
     const bool all = !busy() || write_within(fd_, waiting_.data() + done_, waiting_.size() - done_, ms);
     waiting_.clear();
     done_ = 0;
+    last_write_us_ = 0;
     return all;
 }
 

@@ -40,6 +40,11 @@ public:
     // Waits for the terminal to take what waits, `ms` milliseconds at most. Returns whether it did;
     // when it did not, what waits is dropped.
     bool finish(int ms);
+    // How fast the terminal takes bytes, in bytes a second, where it is slower than what is sent:
+    // measured over the stretches in which bytes were left waiting (from one write to the next,
+    // what the terminal took), the last few seconds of them. 0 until a quarter of a second of
+    // them is measured: a terminal that takes every frame at once.
+    long long bytes_a_second() const;
 
 private:
     int fd_ = -1;
@@ -48,6 +53,8 @@ private:
     bool telnet_ = false;
     std::string waiting_;
     std::size_t done_ = 0;
+    long long last_write_us_ = 0;  // when the last write left bytes waiting; 0 when it left none
+    double paced_bytes_ = 0, paced_us_ = 0;  // what the terminal took while bytes waited, and in how long
 };
 
 }  // namespace outputs

@@ -38,14 +38,21 @@ std::vector<SixelImage> sixel_changes(const display::Picture& shown, const displ
 // The sixel colour definition of `c` (#n;2;r;g;b, in whole percent, rounded).
 std::string sixel_colour(int n, display::Rgb8 c);
 
+// Whole images over a link too slow for them at 70 a second are made smaller, 640x480 or 320x240
+// (every screen pixel still at least one image pixel, the picture 4:3), so that 60 a second fit
+// the bytes a second the link is measured to take, an image's bytes taken as in proportion to its
+// scale; a link that grows faster later keeps the smaller image. Images of the changes are small
+// already and keep their size.
 class Sixel final : public ImageDrawing {
 public:
     explicit Sixel(bool stacks = false) : stacks_(stacks) {}
+    void pace(long long bytes_a_second) override;
 
 private:
     std::string image(const display::Picture& picture, const ImagePlace& place,
                       const display::StillPicture* shown) const override;
     bool stacks_;
+    mutable std::size_t last_bytes_ = 0;  // of the last whole image
 };
 
 }  // namespace outputs

@@ -201,7 +201,10 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     // only once it has taken the last, and then from the newest frame. Pixel images too: every
     // frame when the terminal keeps up, as few as its pace allows when it does not.
     link_.flush();
-    if (!link_.busy()) link_.send(drawing_->picture(frame));
+    if (!link_.busy()) {
+        drawing_->pace(link_.bytes_a_second());
+        link_.send(drawing_->picture(frame));
+    }
     // The terminal keeps unread keys: take one only when the advert has none waiting.
     if (keys.empty()) {
         if (auto key = read_terminal_key([this](int timeout) { return input_.read_byte(timeout); })) keys.push(*key);
