@@ -94,7 +94,6 @@ struct ScreensaverOutput::Impl {
     bool resized = false;                         // the image is to be made again at the new size
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
     PixelMap map{1, 1};                           // the screen's pixels at the area's size
-    std::vector<int> column_of;                   // each column's screen column, where it covers one
     bool one_column_each = false;                 // every column of the area covers one screen column
     std::optional<x11::Deadline> deadline;        // the connection's bound once the program ends
     // The picture in memory the server shares (MIT-SHM), where it can: no frame's bytes through
@@ -220,38 +219,58 @@ struct ScreensaverOutput::Impl {
 
     void take_map() {
         map = PixelMap(area.width, area.height);
-        column_of.resize(static_cast<std::size_t>(area.width));
         one_column_each = true;
-        for (int x = 0; x < area.width; ++x) {
+        for (int x = 0; x < area.width && one_column_each; ++x) {
             const Span columns = map.columns_covered(x);
-            column_of[static_cast<std::size_t>(x)] = columns.first;
-            one_column_each = one_column_each && columns.end == columns.first + 1;
+            one_column_each = columns.end == columns.first + 1;
         }
     }
 
-    // Row y of the area in the window's pixels, through the palette's pixel values. Where the
-    // area is as wide as the screen or wider and covers one screen row there, each pixel is its
-    // screen pixel's (the brightest of one) at once; else as area_row makes it smaller.
-    void convert_row(const Picture& frame, const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y) {
+    // Row y of the area in the window's pixels, through the palette's pixel values; the columns
+    // it changed. Where the area is as wide as the screen or wider and the row covers one screen
+    // row, each screen pixel that changed since `was` (none: every one) or whose colour did is
+    // its run of columns of that pixel's value; the rest of the row is as it was. Else the whole
+    // row, made smaller as area_row makes it.
+    Span convert_row(const Picture& frame, const std::uint8_t* was, const std::array<bool, 256>& recoloured,
+                     const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y) {
         const Span rows = map.rows_covered(y);
-        const bool direct = one_column_each && rows.end == rows.first + 1;
-        const std::uint8_t* screen_row = frame.row(rows.first);
-        if (!direct) area_row(frame, bright, map, y, row.data());
-        const auto value = [&](int x) {
-            return pixel[direct ? screen_row[column_of[static_cast<std::size_t>(x)]] : row[static_cast<std::size_t>(x)]];
+        char* line = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+        const auto put = [&](int x, std::uint32_t value) {
+            if (image->bits_per_pixel == 32) reinterpret_cast<std::uint32_t*>(line)[x] = value;
+            else XPutPixel(image, x, y, value);
         };
-        if (image->bits_per_pixel == 32) {
-            auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
-            for (int x = 0; x < area.width; ++x) out[x] = value(x);
-        } else {
-            for (int x = 0; x < area.width; ++x) XPutPixel(image, x, y, value(x));
+        if (!one_column_each || rows.end != rows.first + 1) {
+            area_row(frame, bright, map, y, row.data());
+            for (int x = 0; x < area.width; ++x) put(x, pixel[row[static_cast<std::size_t>(x)]]);
+            return {0, area.width};
         }
+        const std::uint8_t* now = frame.row(rows.first);
+        Span done{area.width, 0};
+        for (int c = 0; c < screen_width; ++c) {
+            const std::uint8_t index = now[c];
+            if (was && index == was[c] && !recoloured[index]) continue;
+            const int first = map.first_column[static_cast<std::size_t>(c)], end = map.first_column[static_cast<std::size_t>(c) + 1];
+            for (int x = first; x < end; ++x) put(x, pixel[index]);
+            done = {std::min(done.first, first), std::max(done.end, end)};
+        }
+        return done;
     }
 
     void draw(const Picture& frame) {
         if (!image) return;
         if (map.width != area.width || map.height != area.height) take_map();
-        const bool everything = redraw || !shown || shown->palette != frame.palette();
+        const bool everything = redraw || !shown;
+        // The colours the palette changed (the logo's cycle changes a few each frame): a row that
+        // shows one of them is drawn again, as one whose pixels changed.
+        std::array<bool, 256> recoloured{};
+        bool any_recoloured = false;
+        for (int i = 0; i < 256 && !everything; ++i) {
+            recoloured[i] = shown->palette[i] != frame.palette()[i];
+            any_recoloured = any_recoloured || recoloured[i];
+        }
+        const auto shows_recoloured = [&](const std::uint8_t* pixels) {
+            return any_recoloured && std::any_of(pixels, pixels + screen_width, [&](std::uint8_t i) { return recoloured[i]; });
+        };
         std::array<std::uint32_t, 256> pixel{};
         for (int i = 0; i < 256; ++i) {
             const display::Rgb8 c = frame.palette()[i];
@@ -261,21 +280,32 @@ struct ScreensaverOutput::Impl {
         // when one of the rows it covers did.
         std::array<bool, screen_height> changed{};
         for (int y = 0; y < screen_height; ++y)
-            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed();
+            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed() ||
+                         shows_recoloured(frame.row(y));
         const auto bright = brightness_of(frame.palette());
         row.resize(static_cast<std::size_t>(area.width));
         int band_top = -1;
+        Span band{area.width, 0};  // the columns the band changed
+        // The server reads the puts in order: the last one's completion says every one is read.
+        struct Put {
+            int x, y, w, h;
+        };
+        std::optional<Put> last;
+        const auto send = [&](const Put& p, bool say_complete) {
+            const auto w = static_cast<unsigned>(p.w), h = static_cast<unsigned>(p.h);
+            if (shared) XShmPutImage(display, window, gc, image, p.x, p.y, area.left + p.x, area.top + p.y, w, h, say_complete);
+            else XPutImage(display, window, gc, image, p.x, p.y, area.left + p.x, area.top + p.y, w, h);
+        };
         const auto put_band = [&](int end) {
             if (band_top < 0) return;
-            const auto w = static_cast<unsigned>(area.width), h = static_cast<unsigned>(end - band_top);
-            if (shared) {
-                XShmPutImage(display, window, gc, image, 0, band_top, area.left, area.top + band_top, w, h, True);
-                ++puts_pending;
-            } else {
-                XPutImage(display, window, gc, image, 0, band_top, area.left, area.top + band_top, w, h);
+            if (band.end > band.first) {
+                if (last) send(*last, false);
+                last = Put{band.first, band_top, band.end - band.first, end - band_top};
             }
             band_top = -1;
+            band = {area.width, 0};
         };
+        Span done{0, 0};  // the columns the row above changed
         for (int y = 0; y < area.height; ++y) {
             const Span rows = map.rows_covered(y);
             const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
@@ -287,13 +317,24 @@ struct ScreensaverOutput::Impl {
             const Span above = y > 0 ? map.rows_covered(y - 1) : Span{-1, -1};
             if (above.first == rows.first && above.end == rows.end) {
                 char* to = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-                std::memcpy(to, to - image->bytes_per_line, static_cast<std::size_t>(image->bytes_per_line));
+                const int bytes = image->bits_per_pixel / 8;
+                if (done.end > done.first && bytes * 8 == image->bits_per_pixel) {
+                    std::memcpy(to + done.first * bytes, to - image->bytes_per_line + done.first * bytes,
+                                static_cast<std::size_t>(done.end - done.first) * static_cast<std::size_t>(bytes));
+                } else if (done.end > done.first) {
+                    std::memcpy(to, to - image->bytes_per_line, static_cast<std::size_t>(image->bytes_per_line));
+                }
             } else {
-                convert_row(frame, bright, pixel, y);
+                done = convert_row(frame, everything ? nullptr : shown->view().row(rows.first), recoloured, bright, pixel, y);
             }
             if (band_top < 0) band_top = y;
+            band = {std::min(band.first, done.first), std::max(band.end, done.end)};
         }
         put_band(area.height);
+        if (last) {
+            send(*last, true);
+            if (shared) ++puts_pending;
+        }
         if (redraw) draw_black_around();
         XFlush(display);
         shown.emplace(frame);
