@@ -12,7 +12,8 @@ bench/starlit-video-frames in it). The measurements:
   - the recordings' sizes: ten seconds of the advert in every format at every size;
   - the program in a pseudo-terminal (tools/fake-terminal.py): its share of a core for each
     drawing, and the images a second a 1 Mbit/s link takes;
-  - the program in a window under an Xvfb of its own: its share of a core;
+  - the program in a window under an Xvfb of its own: its share of a core; the screensaver on
+    the root window at three screen sizes, through shared memory and without it;
   - chafa, as a peer, drawing the same frames in the terminal;
   - bench/video_bench.sh: the video recordings against the ffmpeg command-line tool, and start-up
     (hyperfine);
@@ -263,39 +264,78 @@ def paced_against_benchmark(advert, tmp, m):
 
 # --- The window under Xvfb --------------------------------------------------------------------------
 
-def window_cpu(advert):
-    if not shutil.which("Xvfb"):
-        return ["(Xvfb is not installed: not measured.)"]
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
+class Xvfb:
+    """An Xvfb of its own, its display in .env; .number is None when it did not start."""
+
+    def __init__(self, size, *extra):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"]
+                                       + list(extra), pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
             chunk = os.read(read_end, 16)
             if not chunk:
-                return ["(Xvfb did not start: not measured.)"]
+                break
             number += chunk
-        env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_VIDEODRIVER="x11")
-        env.pop("WAYLAND_DISPLAY", None)
-        frames = 700
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.monotonic()
-        run([advert, "--display", "window", "--seed", SEED, "--frames", str(frames)], env=env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        wall = time.monotonic() - start
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-        return ["In a window (960x720) under Xvfb, %d frames at 70 a second: %.1f%% of a core." % (frames, cpu / wall * 100)]
-    finally:
         os.close(read_end)
-        xvfb.send_signal(signal.SIGTERM)
+        self.number = number.decode().strip() if number.endswith(b"\n") else None
+        self.env = dict(os.environ, DISPLAY=":%s" % self.number, SDL_VIDEODRIVER="x11")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.server.send_signal(signal.SIGTERM)
         try:
-            xvfb.wait(timeout=10)
+            self.server.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            xvfb.kill()
-            xvfb.wait()
+            self.server.kill()
+            self.server.wait()
+
+
+def cpu_share(command, env, timeout=60):
+    """The user plus system time of a run of `command` over its wall time."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) / wall
+
+
+def window_cpu(advert):
+    if not shutil.which("Xvfb"):
+        return ["(Xvfb is not installed: not measured.)"]
+    with Xvfb("1280x1024") as x:
+        if x.number is None:
+            return ["(Xvfb did not start: not measured.)"]
+        frames = 700
+        share = cpu_share([advert, "--display", "window", "--seed", SEED, "--frames", str(frames)], x.env)
+        return ["In a window (960x720) under Xvfb, %d frames at 70 a second: %.1f%% of a core." % (frames, share * 100)]
+
+
+SAVER_SIZES = ["1280x800", "1920x1080", "3840x2160"]
+
+
+def screensaver_cpu(advert, frames=350):
+    """The screensaver drawing on the root window of an Xvfb of each size, through shared memory and
+    with the server's MIT-SHM turned off (the picture through the socket, as on a remote display)."""
+    if not shutil.which("Xvfb"):
+        return ["(Xvfb is not installed: not measured.)"]
+    lines = ["| screen | through shared memory | through the socket (no MIT-SHM) |", "|---|---|---|"]
+    for size in SAVER_SIZES:
+        cells = []
+        for extra in ([], ["-extension", "MIT-SHM"]):
+            with Xvfb(size, *extra) as x:
+                if x.number is None:
+                    cells.append("(Xvfb did not start)")
+                    continue
+                share = cpu_share([advert, "-root", "--seed", SEED, "--frames", str(frames)], x.env, timeout=120)
+                cells.append("%.1f%%" % (share * 100))
+        lines.append("| %s | %s |" % (size, " | ".join(cells)))
+    return lines
 
 
 # --- chafa ------------------------------------------------------------------------------------------
@@ -381,6 +421,8 @@ def main():
         paced = paced_against_benchmark(advert, tmp, m)
         step("the window under Xvfb")
         window = window_cpu(advert)
+        step("the screensaver under Xvfb")
+        saver = screensaver_cpu(advert)
         step("chafa")
         peer = chafa(build, tmp, m)
         step("bench/video_bench.sh")
@@ -438,6 +480,13 @@ def main():
         "## The window",
         "",
     ] + window + [
+        "",
+        "## The screensaver",
+        "",
+        "`starlit-advert -root` on the root window of an Xvfb of each size, 350 frames at 70 a second (5 s),",
+        "user plus system time of the program over wall time:",
+        "",
+    ] + saver + [
         "",
         "## Recordings",
         "",

@@ -3,7 +3,11 @@
 # test makes (as a saver makes one), given by --window-id, -window-id or XSCREENSAVER_WINDOW, and
 # on the root window with -root; 4:3 and letterboxed at the window's size (enlarged, letterboxed,
 # and a 200x150 preview made smaller by the brightest pixel), the pixels compared with the golden
-# frame's. It prints nothing, takes no key, follows a resize, and SIGTERM ends it with status 0.
+# frame's, through X shared memory and, on a server without MIT-SHM, through the socket. It prints
+# nothing, takes no key, follows a resize, and SIGTERM ends it with status 0; no shared memory
+# segment is left however it ends (SIGTERM, a crash). An X error it did not expect (another client
+# frees its graphics context) ends it with one line naming the error, status 1, and its unfinished
+# recording removed.
 set -u
 bin=$1
 saver_window=$2
@@ -17,6 +21,12 @@ test_folder 'exec 5>&- 2>/dev/null; [ -n "$helper" ] && kill $helper 2>/dev/null
 # -noreset).
 start_xvfb 1024x768
 unset XSCREENSAVER_WINDOW
+# No shared memory segment the advert made is left once the server has let it go (ipcs names the
+# process that made each; other programs' segments come and go as they will).
+# $program: the advert's PID under timeout(1), whose is $advert.
+segment_of_its_own() { ipcs -m -p 2>/dev/null | awk -v pid="$program" '$1 ~ /^[0-9]+$/ && $3 == pid { found = 1 } END { exit !found }'; }
+no_segment_left() { ! segment_of_its_own; }
+program_of() { program=$(ps -o pid= --ppid "$1" | tr -d ' '); test -n "$program"; }
 
 # A window of the given size, made by the helper, which stays to resize and read it; its id in
 # $window.
@@ -74,6 +84,8 @@ advert=$!
 # The picture is 4:3 in the middle of the window: black on both sides, the logo in its top rows.
 letterboxed() { ask grab "$tmp/shown.ppm" && picture_between "$tmp/shown.ppm" "$@"; }
 check "the window is drawn" eventually letterboxed 0 640
+program_of $advert
+check "it draws through a shared memory segment of its own" segment_of_its_own
 if type -P xdotool >/dev/null; then
     xdotool key --window "$window" q Return space 2>/dev/null
     # Two pictures on, the keys were there to be taken: it still runs.
@@ -94,6 +106,37 @@ check "SIGTERM ends it within a second" wait_for_exit $advert 1 || kill -KILL $a
 wait $advert
 check "status 0 after SIGTERM" test $? -eq 0
 check "nothing printed" test ! -s "$tmp/out" -a ! -s "$tmp/err"
+check "no shared memory segment left after SIGTERM" eventually no_segment_left
+
+# A crash while it draws leaves no segment either: it is removed once the server has it.
+make_window 640 480
+timeout 60 "$bin" --window-id "$window" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
+advert=$!
+check "drawn before the crash" eventually letterboxed 0 640
+program_of $advert
+kill -SEGV $program
+check "SIGSEGV ends it" wait_for_exit $advert 5 || kill -KILL $advert 2>/dev/null
+wait $advert
+check "no shared memory segment left after a crash" eventually no_segment_left
+
+# Another client frees the advert's graphics context: its next put fails with BadGC, an error that
+# is not the window's loss. One line of its own names it; status 1; the recording is removed.
+make_window 640 480
+mkdir -p "$tmp/rec"
+timeout 60 "$bin" --window-id "$window" --record "$tmp/rec/a.gif" >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&- &
+advert=$!
+check "drawn before its context is freed" eventually letterboxed 0 640
+program_of $advert
+ask free-gcs
+check "an unexpected X error ends it" wait_for_exit $advert 5 || kill -KILL $advert 2>/dev/null
+wait $advert
+check "status 1 after BadGC" test $? -eq 1
+check "one line, the program's, naming the error" \
+    sh -c "test \$(wc -l <'$tmp/err') -eq 1 && grep -q '^starlit-advert: the X server reported an error: BadGC (invalid GC parameter) (request [0-9]*\.[0-9]*)\$' '$tmp/err'"
+check "never Xlib's report" sh -c "! grep -q 'X Error of failed request' '$tmp/err'"
+cat "$tmp/err"
+check "no recording and no temporary file left" sh -c "test -z \"\$(ls -A '$tmp/rec')\""
+check "no shared memory segment left after the error" eventually no_segment_left
 
 # The saver destroying its window ends the hack as SIGTERM does.
 make_window 320 240
@@ -106,5 +149,17 @@ wait $advert
 check "status 0 after the window went" test $? -eq 0
 check "nothing printed then either" test ! -s "$tmp/out" -a ! -s "$tmp/err"
 cat "$tmp/err"
+
+# A server without MIT-SHM (as a remote one is to this process): the same pixels through the socket.
+stop_xvfb
+start_xvfb 1024x768 -extension MIT-SHM
+for frame in 400 3120; do
+    make_window 640 480
+    timeout 60 "$bin" --window-id "$window" --seed 1234.5 --fps 0 --frames $frame >"$tmp/out" 2>"$tmp/err" </dev/null 5>&- 6<&-
+    check "without MIT-SHM: status 0, nothing printed" test $? -eq 0 -a ! -s "$tmp/out" -a ! -s "$tmp/err"
+    ask grab "$tmp/shown.ppm"
+    "$saver_window" expect "$golden/frame-$(printf %04d $frame).png" 640 480 "$tmp/expected.ppm"
+    check "without MIT-SHM: the window shows golden frame $frame" cmp -s "$tmp/shown.ppm" "$tmp/expected.ppm"
+done
 
 finish

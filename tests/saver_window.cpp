@@ -5,8 +5,10 @@
 //                                              then reads commands: "resize W H", "grab FILE.ppm"
 //                                              (the window's pixels), "configure W H" (a
 //                                              ConfigureNotify of that size sent to the window's
-//                                              clients, as any other client can send one); ends at
-//                                              the end of its input
+//                                              clients, as any other client can send one),
+//                                              "free-gcs" (every other client's graphics contexts
+//                                              freed, as any client may free any resource it
+//                                              names); ends at the end of its input
 //   starlit-saver-window expect GOLDEN.png WIDTH HEIGHT FILE.ppm
 //                                              a golden frame as the window should show it: 4:3,
 //                                              centred, black around; enlarged by nearest
@@ -23,6 +25,11 @@
 #include <vector>
 
 #include "outputs/files/png_file.hpp"
+// For a raw request (FreeGC of an id this client did not make), after the standard headers: it
+// defines min and max.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -76,6 +83,27 @@ void send_configure(Display* display, Window window, int width, int height) {
     XSendEvent(display, window, False, StructureNotifyMask, &event);
 }
 
+// Frees the first few resources of every other client as graphics contexts: those that are one
+// (the drawing's) are gone, and that client's next request with one fails with BadGC. The
+// requests for the rest fail, here, quietly.
+void free_others_gcs(Display* dpy) {  // dpy: the name Xlib's request macros use
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const XID mask = dpy->resource_mask, own = dpy->resource_base;
+    for (XID base = mask + 1; base != 0 && base <= 0x1fffffff; base += mask + 1) {
+        if (base == own) continue;
+        for (XID id = base + 1; id <= base + 64; ++id) {
+            LockDisplay(dpy);
+            xResourceReq* request;
+            GetResReq(FreeGC, id, request);
+            (void)request;
+            UnlockDisplay(dpy);
+            SyncHandle();
+        }
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(before);
+}
+
 int create(int width, int height, bool input_only) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
@@ -107,6 +135,9 @@ int create(int width, int height, bool input_only) {
             send_configure(display, window, claimed_w, claimed_h);
             XSync(display, False);
             std::cout << "sent" << std::endl;
+        } else if (command == "free-gcs") {
+            free_others_gcs(display);
+            std::cout << "freed" << std::endl;
         } else if (command == "grab") {
             std::string path;
             words >> path;

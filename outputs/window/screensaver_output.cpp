@@ -4,6 +4,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 // Xlib's None would stand for the outputs' Event::None below; this file needs only the events'.
 #undef None
 
@@ -87,22 +91,72 @@ struct ScreensaverOutput::Impl {
     XImage* image = nullptr;                      // the picture, at the area's size
     std::optional<display::StillPicture> shown;   // what the window shows now
     bool redraw = true;                           // after a resize or an exposure
+    bool resized = false;                         // the image is to be made again at the new size
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
     PixelMap map{1, 1};                           // the screen's pixels at the area's size
+    bool one_column_each = false;                 // every column of the area covers one screen column
     std::optional<x11::Deadline> deadline;        // the connection's bound once the program ends
+    // The picture in memory the server shares (MIT-SHM), where it can: no frame's bytes through
+    // the socket. The server reads it after the request, until it says so with a completion
+    // event: the picture is not written again before every put is complete.
+    bool shared = false;
+    XShmSegmentInfo segment{};
+    int completion = -1;                          // the completion event's type
+    int puts_pending = 0;
 
     void free_image() {
-        if (image) XDestroyImage(image);  // frees its pixels too
+        if (image && shared) {
+            XShmDetach(display, &segment);
+            XDestroyImage(image);  // frees the structure alone: the pixels are the segment's
+            shmdt(segment.shmaddr);
+        } else if (image) {
+            XDestroyImage(image);  // frees its pixels too
+        }
         image = nullptr;
     }
 
+    // The image in a shared segment, removed as soon as both ends have it, so that nothing is left
+    // however the program ends; false where the server cannot attach it (another machine's, or one
+    // that shares no memory with this process), and then the picture goes through the socket.
+    bool make_shared_image() {
+        const auto w = static_cast<unsigned>(area.width), h = static_cast<unsigned>(area.height);
+        image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment, w, h);
+        if (!image) return false;
+        segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
+        void* memory = segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        segment.shmaddr = image->data = static_cast<char*>(memory);
+        segment.readOnly = False;
+        XSync(display, False);  // the errors of earlier requests are not the attach's
+        x11::try_requests();
+        XShmAttach(display, &segment);
+        XSync(display, False);
+        const bool refused = x11::tried();
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+        if (refused) {
+            XDestroyImage(image);
+            shmdt(memory);
+            image = nullptr;
+        }
+        return !refused;
+    }
+
     // The 4:3 area of the window, no larger than most_width by most_height, centred; its image.
+    // No put may be pending (wait_for_puts).
     bool make_image() {
         free_image();
+        resized = false;
         if (width <= 0 || height <= 0) return true;
         area = fit_4_3(std::min(width, most_width), std::min(height, most_height));
         area.left = (width - area.width) / 2;
         area.top = (height - area.height) / 2;
+        if (shared && make_shared_image()) return true;
+        shared = false;
         image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 32, 0);
         if (!image) return false;
@@ -115,26 +169,40 @@ struct ScreensaverOutput::Impl {
         return true;
     }
 
-    // The window's new size, from the saver resizing it (or the screen changing size). An event
-    // another client sent (send_event) is not the server's word, and is left alone: a real change
-    // of size always comes from the server itself.
+    // The window's new size, from the saver resizing it (or the screen changing size), and the
+    // server done with the shared picture. An event another client sent (send_event) is not the
+    // server's word, and is left alone: a real change of size always comes from the server itself.
     void take_events(bool& closed) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.xany.send_event) continue;
-            if (event.type == ConfigureNotify && event.xconfigure.window == window &&
+            if (event.type == completion) {
+                puts_pending = std::max(0, puts_pending - 1);
+            } else if (event.type == ConfigureNotify && event.xconfigure.window == window &&
                 (event.xconfigure.width != width || event.xconfigure.height != height)) {
                 width = event.xconfigure.width;
                 height = event.xconfigure.height;
                 redraw = true;
-                if (!make_image()) closed = true;
+                resized = true;
             } else if (event.type == Expose) {
                 redraw = true;
             } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
                 closed = true;
             }
         }
+    }
+
+    // Until the server has read the shared picture (or the window or the connection is gone: a
+    // put that failed completes never; a stopped server is given up by the deadline).
+    void wait_for_puts(bool& closed) {
+        while (puts_pending > 0 && !closed && !window_failed()) {
+            take_events(closed);
+            if (puts_pending == 0 || closed || window_failed()) break;
+            pollfd in{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&in, 1, 20);
+        }
+        if (closed || window_failed()) puts_pending = 0;
     }
 
     // The black around the picture, once after each change of size.
@@ -149,10 +217,60 @@ struct ScreensaverOutput::Impl {
         fill(area.left + area.width, area.top, width - area.left - area.width, area.height);
     }
 
+    void take_map() {
+        map = PixelMap(area.width, area.height);
+        one_column_each = true;
+        for (int x = 0; x < area.width && one_column_each; ++x) {
+            const Span columns = map.columns_covered(x);
+            one_column_each = columns.end == columns.first + 1;
+        }
+    }
+
+    // Row y of the area in the window's pixels, through the palette's pixel values; the columns
+    // it changed. Where the area is as wide as the screen or wider and the row covers one screen
+    // row, each screen pixel that changed since `was` (none: every one) or whose colour did is
+    // its run of columns of that pixel's value; the rest of the row is as it was. Else the whole
+    // row, made smaller as area_row makes it.
+    Span convert_row(const Picture& frame, const std::uint8_t* was, const std::array<bool, 256>& recoloured,
+                     const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y) {
+        const Span rows = map.rows_covered(y);
+        char* line = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+        const auto put = [&](int x, std::uint32_t value) {
+            if (image->bits_per_pixel == 32) reinterpret_cast<std::uint32_t*>(line)[x] = value;
+            else XPutPixel(image, x, y, value);
+        };
+        if (!one_column_each || rows.end != rows.first + 1) {
+            area_row(frame, bright, map, y, row.data());
+            for (int x = 0; x < area.width; ++x) put(x, pixel[row[static_cast<std::size_t>(x)]]);
+            return {0, area.width};
+        }
+        const std::uint8_t* now = frame.row(rows.first);
+        Span done{area.width, 0};
+        for (int c = 0; c < screen_width; ++c) {
+            const std::uint8_t index = now[c];
+            if (was && index == was[c] && !recoloured[index]) continue;
+            const int first = map.first_column[static_cast<std::size_t>(c)], end = map.first_column[static_cast<std::size_t>(c) + 1];
+            for (int x = first; x < end; ++x) put(x, pixel[index]);
+            done = {std::min(done.first, first), std::max(done.end, end)};
+        }
+        return done;
+    }
+
     void draw(const Picture& frame) {
         if (!image) return;
-        if (map.width != area.width || map.height != area.height) map = PixelMap(area.width, area.height);
-        const bool everything = redraw || !shown || shown->palette != frame.palette();
+        if (map.width != area.width || map.height != area.height) take_map();
+        const bool everything = redraw || !shown;
+        // The colours the palette changed (the logo's cycle changes a few each frame): a row that
+        // shows one of them is drawn again, as one whose pixels changed.
+        std::array<bool, 256> recoloured{};
+        bool any_recoloured = false;
+        for (int i = 0; i < 256 && !everything; ++i) {
+            recoloured[i] = shown->palette[i] != frame.palette()[i];
+            any_recoloured = any_recoloured || recoloured[i];
+        }
+        const auto shows_recoloured = [&](const std::uint8_t* pixels) {
+            return any_recoloured && std::any_of(pixels, pixels + screen_width, [&](std::uint8_t i) { return recoloured[i]; });
+        };
         std::array<std::uint32_t, 256> pixel{};
         for (int i = 0; i < 256; ++i) {
             const display::Rgb8 c = frame.palette()[i];
@@ -162,16 +280,32 @@ struct ScreensaverOutput::Impl {
         // when one of the rows it covers did.
         std::array<bool, screen_height> changed{};
         for (int y = 0; y < screen_height; ++y)
-            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed();
+            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed() ||
+                         shows_recoloured(frame.row(y));
         const auto bright = brightness_of(frame.palette());
         row.resize(static_cast<std::size_t>(area.width));
         int band_top = -1;
+        Span band{area.width, 0};  // the columns the band changed
+        // The server reads the puts in order: the last one's completion says every one is read.
+        struct Put {
+            int x, y, w, h;
+        };
+        std::optional<Put> last;
+        const auto send = [&](const Put& p, bool say_complete) {
+            const auto w = static_cast<unsigned>(p.w), h = static_cast<unsigned>(p.h);
+            if (shared) XShmPutImage(display, window, gc, image, p.x, p.y, area.left + p.x, area.top + p.y, w, h, say_complete);
+            else XPutImage(display, window, gc, image, p.x, p.y, area.left + p.x, area.top + p.y, w, h);
+        };
         const auto put_band = [&](int end) {
             if (band_top < 0) return;
-            XPutImage(display, window, gc, image, 0, band_top, area.left, area.top + band_top,
-                      static_cast<unsigned>(area.width), static_cast<unsigned>(end - band_top));
+            if (band.end > band.first) {
+                if (last) send(*last, false);
+                last = Put{band.first, band_top, band.end - band.first, end - band_top};
+            }
             band_top = -1;
+            band = {area.width, 0};
         };
+        Span done{0, 0};  // the columns the row above changed
         for (int y = 0; y < area.height; ++y) {
             const Span rows = map.rows_covered(y);
             const bool dirty = std::any_of(changed.begin() + rows.first, changed.begin() + rows.end, [](bool c) { return c; });
@@ -179,16 +313,28 @@ struct ScreensaverOutput::Impl {
                 put_band(y);
                 continue;
             }
-            area_row(frame, bright, map, y, row.data());
-            if (image->bits_per_pixel == 32) {
-                auto* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
-                for (int x = 0; x < area.width; ++x) out[x] = pixel[row[x]];
+            // A row that covers the screen rows the one above covers is that row again.
+            const Span above = y > 0 ? map.rows_covered(y - 1) : Span{-1, -1};
+            if (above.first == rows.first && above.end == rows.end) {
+                char* to = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+                const int bytes = image->bits_per_pixel / 8;
+                if (done.end > done.first && bytes * 8 == image->bits_per_pixel) {
+                    std::memcpy(to + done.first * bytes, to - image->bytes_per_line + done.first * bytes,
+                                static_cast<std::size_t>(done.end - done.first) * static_cast<std::size_t>(bytes));
+                } else if (done.end > done.first) {
+                    std::memcpy(to, to - image->bytes_per_line, static_cast<std::size_t>(image->bytes_per_line));
+                }
             } else {
-                for (int x = 0; x < area.width; ++x) XPutPixel(image, x, y, pixel[row[x]]);
+                done = convert_row(frame, everything ? nullptr : shown->view().row(rows.first), recoloured, bright, pixel, y);
             }
             if (band_top < 0) band_top = y;
+            band = {std::min(band.first, done.first), std::max(band.end, done.end)};
         }
         put_band(area.height);
+        if (last) {
+            send(*last, true);
+            if (shared) ++puts_pending;
+        }
         if (redraw) draw_black_around();
         XFlush(display);
         shown.emplace(frame);
@@ -212,10 +358,10 @@ std::string ScreensaverOutput::open() {
         return "cannot draw into the screensaver's window: " + (short_of.empty() ? "the X server does not answer" : short_of);
     }
     impl->deadline.emplace(impl->display);
-    // An error about the window (gone, never there, or not one to draw into) is its loss, and
-    // nothing else the server says ends the program. The handlers stay until the display is
+    // An error about the window (gone, never there, or not one to draw into) is its loss; any
+    // other ends the program with one line naming it (x11_errors.hpp). The handlers stay until the display is
     // closed: an error still on its way comes in while it closes.
-    x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch}, false);
+    x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch});
     impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
     XWindowAttributes attributes{};
     const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed();
@@ -248,6 +394,8 @@ std::string ScreensaverOutput::open() {
     // Told of resizes, exposures and the window going away; never of keys or the pointer.
     XSelectInput(impl->display, impl->window, StructureNotifyMask | ExposureMask);
     impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
+    impl->shared = XShmQueryExtension(impl->display);
+    if (impl->shared) impl->completion = XShmGetEventBase(impl->display) + ShmCompletion;
     if (!impl->make_image()) return fail("not enough memory for the window's picture");
     impl_ = std::move(impl);
     return {};
@@ -257,7 +405,9 @@ Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
     if (!impl_) return Event::None;
     bool closed = false;
     impl_->take_events(closed);
+    impl_->wait_for_puts(closed);
     if (closed || window_failed()) return Event::Closed;
+    if (impl_->resized && !impl_->make_image()) return Event::Closed;
     impl_->draw(picture);
     return window_failed() ? Event::Closed : Event::None;
 }

@@ -290,6 +290,7 @@ std::string WindowOutput::open() {
     // library complain on standard error (SDL_VIDEODRIVER in the environment still decides).
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    x11::take_io_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
         if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;

@@ -128,9 +128,11 @@ void watch(SDL_Window* window) {
     watched.window = info.info.x11.window;
     watched.destroyed = false;
     watched.deadline.emplace(watched.display);
-    // An error about the window, once it is destroyed, is that loss; any other goes where it went
-    // (SDL's handler, or Xlib's).
-    take_errors(watched.display, {BadWindow, BadDrawable}, true);
+    // An error about the window, once it is destroyed, is that loss; any other ends the program
+    // its own way (x11_errors.hpp), where SDL's handler would have handed it to Xlib's, which
+    // prints and exits without the clean-ups. SDL's own handlers, for the requests it expects to
+    // fail, come and go in front of this one.
+    take_errors(watched.display, {BadWindow, BadDrawable});
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

@@ -17,6 +17,10 @@ std::string server_answers();
 // connection failed to open, to say whether the server or the descriptors were the cause.
 std::string descriptors_short(int count);
 
+// Before SDL opens its connection: that connection breaking ends the program its own way, with
+// one line and its clean-ups, not with Xlib's report and exit (x11_errors.hpp).
+void take_io_errors();
+
 // Once the window is open on X11: another client destroying the window, and the connection to the
 // server ending, are noted here rather than ending the program through Xlib's own handlers.
 // From then on the connection is bounded once the program is asked to end (x11_deadline.hpp).
