@@ -21,8 +21,7 @@
 #include "outputs/terminal/terminal_keys.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
-#include "outputs/window/screensaver_output.hpp"
-#include "outputs/window/window_output.hpp"
+#include "outputs/window/window_loader.hpp"
 #include "process/process.hpp"
 #include "process/writer.hpp"
 
@@ -40,11 +39,12 @@ std::optional<outputs::SaverWindow> saver_window(const app::Options& o) {
     return std::nullopt;
 }
 
-// auto: the window when one can really be opened (a display set but not answering is none),
-// else the terminal. `why_no_window` says why auto found no window.
+// auto: the window when one can really be opened (a Wayland compositor or an X server set but
+// not answering is none), else the terminal; asked without loading the window system here.
+// `why_no_window` says why auto found no window.
 bool use_terminal(const app::Options& o, std::string& why_no_window) {
     return o.display == app::DisplayChoice::Terminal ||
-           (o.display == app::DisplayChoice::Auto && !outputs::window_display_reachable(&why_no_window));
+           (o.display == app::DisplayChoice::Auto && !outputs::display_reachable(&why_no_window));
 }
 
 // The caller the advert is shown to, with --telnet or --door, on standard input and output (a
@@ -77,11 +77,12 @@ outputs::ConsoleStyle caller_style(const outputs::TerminalOutput& shows) {
     return {true, true, shows.board_screen() ? outputs::Charset::Cp437 : outputs::Charset::Utf8, true};
 }
 
+// The window and the screensaver come from the window system's module, loaded only for them.
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
-    if (const auto saver = saver_window(o)) return std::make_unique<outputs::ScreensaverOutput>(*saver);
+    if (const auto saver = saver_window(o)) return outputs::load_screensaver_output(*saver);
     if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
     if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
-    return std::make_unique<outputs::WindowOutput>(outputs::WindowOptions{o.scale, o.fullscreen});
+    return outputs::load_window_output(outputs::WindowOptions{o.scale, o.fullscreen});
 }
 
 // How the failure report waits for a key: on the open output, else on the terminal; not at all

@@ -66,13 +66,15 @@ peer vp9-good5-28.webm "VP9, good, cpu-used 5, CRF 28" "${vp9[@]}" -deadline goo
 peer vp9-rt6-32.webm "VP9, realtime, cpu-used 6, CRF 32" "${vp9[@]}" -deadline realtime -cpu-used 6 -crf 32
 peer vp9-rt6-28.webm "VP9, realtime, cpu-used 6, CRF 28" "${vp9[@]}" -deadline realtime -cpu-used 6 -crf 28
 
-# Start-up: to the end of the first frame, against chafa drawing one image in the terminal's
-# text (what one would otherwise run to see a picture there).
+# Start-up: to the end of the first frame, headless and in the terminal's way of drawing (neither
+# maps the window system's module), against /bin/true (the dynamic loader and a process alone) and
+# chafa drawing one image in the terminal's text (what one would otherwise run to see a picture
+# there).
 if command -v hyperfine >/dev/null; then
     echo
     "$source_frames" 1 960 720 >"$tmp/frame.rgb"
     ffmpeg -nostdin -loglevel error "${raw[@]}" -i "$tmp/frame.rgb" "$tmp/frame.png"
-    commands=("$advert --display none --frames 1")
+    commands=(/bin/true "$advert --display none --frames 1" "$advert --display none --frames 1 --terminal-graphics blocks")
     [ -n "${BEFORE:-}" ] && commands+=("$BEFORE --display none --frames 1")
     command -v chafa >/dev/null && commands+=("chafa --format symbols --size 80x24 $tmp/frame.png")
     hyperfine -N --warmup 5 --runs 100 --export-json "$tmp/startup.json" "${commands[@]}" >/dev/null

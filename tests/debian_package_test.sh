@@ -36,6 +36,7 @@ for path in ./usr/bin/starlit-advert ./usr/share/man/man6/starlit-advert.6.gz \
             ./usr/share/metainfo/org.starlitcove.StarlitAdvert.metainfo.xml \
             ./usr/share/icons/hicolor/16x16/apps/starlit-advert.png ./usr/share/icons/hicolor/256x256/apps/starlit-advert.png \
             ./usr/share/xscreensaver/config/starlit-advert.xml ./usr/libexec/xscreensaver/starlit-advert \
+            ./usr/lib/starlit-advert/starlit-window.so \
             ./usr/share/doc/starlit-advert/copyright ./usr/share/doc/starlit-advert/changelog.gz; do
     check "the program's package holds $path" grep -qxF -- "$path" <<<"$contents"
 done

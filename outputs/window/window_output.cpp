@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "outputs/fit.hpp"
+#include "outputs/window/wayland_surface.hpp"
 #include "outputs/window/x11_watch.hpp"
 #include "display/cp437.hpp"
 #include "keyboard/keys.hpp"
@@ -153,7 +154,8 @@ constexpr int largest_side = 16384;
 // rectangles that changed, so a frame in which a few stars moved costs next to nothing.
 struct WindowOutput::Impl {
     SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr;            // the window's own, owned by SDL
+    SDL_Surface* surface = nullptr;            // the window's own, owned by SDL (or by `own`)
+    std::unique_ptr<wayland::Surface> own;     // under Wayland, the surface in shared memory
     std::array<std::uint32_t, 256> colours{};  // the palette in the surface's pixel format
     std::optional<StillPicture> shown;         // what the window shows now
     bool needs_redraw = true;                  // resized or exposed: draw everything
@@ -170,7 +172,7 @@ struct WindowOutput::Impl {
             surface = nullptr;
             return false;
         }
-        surface = SDL_GetWindowSurface(window);
+        surface = own ? own->resize(width, height) : SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
         picture = {fit.left, fit.top, fit.width, fit.height};
@@ -250,7 +252,12 @@ struct WindowOutput::Impl {
         } else {
             paint_changes(frame, rects);
         }
-        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+        if (rects.empty()) {
+        } else if (own) {
+            own->present(rects.data(), static_cast<int>(rects.size()));
+        } else {
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+        }
         shown.emplace(frame);
         needs_redraw = false;
     }
@@ -284,12 +291,12 @@ std::string WindowOutput::open() {
     if (!window_display_reachable(&why)) return why + ": start it from a desktop session, or use --display none";
     // The program handles SIGINT and SIGTERM itself, for every output alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // With DISPLAY alone the window is an X11 one; trying Wayland first would only have its
-    // library complain on standard error (SDL_VIDEODRIVER in the environment still decides).
+    // library complain on standard error. Under a Wayland compositor the window is its own, X
+    // only where it has none (SDL_VIDEODRIVER in the environment still decides).
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     x11::take_io_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
@@ -302,16 +309,22 @@ std::string WindowOutput::open() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no display is reachable (SDL found only its off-screen driver): use --display none";
     }
+    // X11 gives the window a surface of its own in shared memory. Wayland has none: there the
+    // surface is SDL's texture, and with acceleration off SDL gives none at all.
+    if (!std::strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A scale too large for the desktop would open the window partly off the screen.
     SDL_Rect usable{0, 0, 320 * options_.scale, 240 * options_.scale};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int scale = fitting_scale(options_.scale, usable);
     impl_ = std::make_unique<Impl>();
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // At an output scale above 1 the picture is drawn in the output's own pixels (the window's
+    // drawable), not enlarged by the compositor.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      320 * scale, 240 * scale, flags);
     x11::watch(impl_->window);
+    impl_->own = wayland::Surface::of(impl_->window);
     // The window manager's frame counts too; it is known once the window is shown.
     x11::FrameExtents frame;
     if (impl_->window && !options_.fullscreen && x11::window_manager_frame(impl_->window, frame)) {
@@ -354,6 +367,7 @@ void WindowOutput::close(const Picture&) {
     if (!x11::connection_lost()) {
         SDL_StopTextInput();
         x11::never_wait_for_unmap(impl_->window);
+        impl_->own.reset();
         if (impl_->window) SDL_DestroyWindow(impl_->window);
     }
     x11::unwatch();

@@ -1,0 +1,130 @@
+#!/bin/bash
+# The window under a Wayland compositor with no X server: a headless sway of the test's own, run
+# as an unprivileged user (nobody) with a runtime folder the test made for it. The window is a
+# Wayland one, 960x720, its pixels (grim) a whole frame of the golden run enlarged by the window's
+# rule; at an output scale of 2 the picture is in the output's own pixels (1280x960 of them, each a
+# frame's pixel as the rule enlarges it, none doubled by the compositor); Alt+Enter makes it full
+# screen and back (wtype); a key ends it with status 0 and the exit screen; auto opens the window
+# there, where no terminal is attached.
+set -u
+bin=$1
+find_frame=$2
+source "$(dirname "$0")/lib.sh"
+require sway grim wtype swaymsg setpriv python3
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+user=nobody
+id "$user" >/dev/null 2>&1 || { echo "skipped: no user $user"; exit 77; }
+
+sway_pid="" advert=""
+stop_all() {
+    [ -n "$advert" ] && kill "$advert" 2>/dev/null && wait "$advert" 2>/dev/null
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+}
+test_folder stop_all
+chmod 755 "$tmp"
+runtime=$tmp/runtime
+mkdir -m 700 "$runtime"
+cat >"$tmp/sway.config" <<'CONFIG'
+output HEADLESS-1 resolution 1280x1024 position 0 0 scale 1
+default_border none
+default_floating_border none
+for_window [title="^The Starlit Cove BBS$"] floating enable
+CONFIG
+chmod 644 "$tmp/sway.config"
+as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+if [ "$(id -u)" -eq 0 ]; then
+    chown "$user" "$runtime"
+else
+    as_user=()  # already unprivileged: sway runs as this user
+fi
+env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 "${as_user[@]}" sway -c "$tmp/sway.config" >"$tmp/sway.log" 2>&1 &
+sway_pid=$!
+socket_ready() { ls "$runtime" | grep -q '^wayland-[0-9]*$' && ls "$runtime" | grep -q '^sway-ipc'; }
+if ! within 100 socket_ready; then
+    echo "FAILED: sway did not start"; cat "$tmp/sway.log"; exit 1
+fi
+export XDG_RUNTIME_DIR=$runtime
+WAYLAND_DISPLAY=$(ls "$runtime" | grep '^wayland-[0-9]*$' | head -1)
+SWAYSOCK=$runtime/$(ls "$runtime" | grep '^sway-ipc' | head -1)
+export WAYLAND_DISPLAY SWAYSOCK
+bounded() { timeout 20 "$@"; }
+
+# The window's place and state in sway's tree: "X Y W H FULLSCREEN SHELL", or nothing.
+window_rect() {
+    bounded swaymsg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("name") == "The Starlit Cove BBS" and n.get("pid"):
+        r = n["rect"]; print(r["x"], r["y"], r["width"], r["height"], n.get("fullscreen_mode", 0), n.get("shell"))
+        sys.exit(0)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin))'
+}
+window_shown() { test -n "$(window_rect)"; }
+# shows_a_frame W H: the window's pixels, W by H of them, are a whole frame of the golden run.
+shows_a_frame() {
+    local x y w h rest
+    read -r x y w h rest <<<"$(window_rect)"
+    [ -n "${x:-}" ] || return 1
+    bounded grim -g "$x,$y ${w}x$h" -t ppm "$tmp/shot.ppm" 2>/dev/null || return 1
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' \
+        "$tmp/shot.ppm" >"$tmp/shot.rgb"
+    "$find_frame" "$tmp/shot.rgb" "$1" "$2" 10 >"$tmp/found" 2>&1
+}
+
+# The pixels: a frame a 31.7 years, so that the window keeps showing one of the first frames (the
+# window's first events may end the first frame's wait).
+bounded "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
+advert=$!
+check "the window appears under sway" within 100 window_shown
+read -r x y w h full shell <<<"$(window_rect)"
+check "it is a Wayland window (xdg_shell), not an X one" test "${shell:-}" = xdg_shell
+check "it is 960x720 (4:3)" test "${w:-}x${h:-}" = 960x720
+check "its pixels are a frame of the golden run enlarged by the window's rule" eventually shows_a_frame 960 720 ||
+    cat "$tmp/found"
+# SIGTERM to the program itself (timeout's child), as a session's end sends it.
+kill -TERM "$(cat /proc/"$advert"/task/*/children)"; wait "$advert"; status=$?; advert=""
+check "SIGTERM ends it: status 0, nothing on standard error" sh -c "test $status -eq 0 && test ! -s '$tmp/err'" || echo "status $status"
+[ -s "$tmp/err" ] && cat "$tmp/err"
+
+# Alt+Enter and a key, with auto: no terminal is attached, so only a window can show it.
+bounded "$bin" >"$tmp/out" 2>"$tmp/err" </dev/null &
+advert=$!
+check "auto opens the window under Wayland" within 100 window_shown
+bounded swaymsg '[title="^The Starlit Cove BBS$"] focus' >/dev/null
+sleep 0.5
+bounded wtype -s 500 -M alt -k Return -m alt
+full_screen() { read -r x y w h full shell <<<"$(window_rect)"; test "${full:-0}" -eq 1 && test "${w}x${h}" = 1280x1024; }
+check "Alt+Enter: full screen" within 50 full_screen || window_rect
+bounded wtype -s 500 -M alt -k Return -m alt
+windowed() { read -r x y w h full shell <<<"$(window_rect)"; test "${full:-1}" -eq 0 && test "${w}x${h}" = 960x720; }
+check "Alt+Enter again: the window, 960x720" within 50 windowed
+check "Alt+Enter put nothing in the keyboard buffer: it runs on" kill -0 "$advert"
+bounded wtype -s 500 q
+if ! wait_for_exit "$advert" 5; then
+    check "a key ends the advert" false
+    kill "$advert"
+fi
+wait "$advert"; status=$?; advert=""
+check "a key ends it: status 0" test "$status" -eq 0 || echo "status $status"
+expected_exit_screen >"$tmp/expected"
+check "the exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
+check "nothing on standard error" test ! -s "$tmp/err"
+[ -s "$tmp/err" ] && cat "$tmp/err"
+
+# At an output scale of 2, --scale 2: 640x480 of the output's logical size, the picture in its
+# 1280x960 pixels.
+bounded swaymsg output HEADLESS-1 scale 2 >/dev/null
+bounded "$bin" --display window --scale 2 --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
+advert=$!
+check "scale 2: the window appears" within 100 window_shown
+read -r x y w h full shell <<<"$(window_rect)"
+check "scale 2: it is 640x480 logical" test "${w:-}x${h:-}" = 640x480 || echo "it is ${w:-}x${h:-}"
+check "scale 2: its 1280x960 pixels are a frame of the golden run enlarged to them, none doubled" \
+    eventually shows_a_frame 1280 960 || cat "$tmp/found"
+kill -TERM "$advert"; wait "$advert"; advert=""
+bounded swaymsg output HEADLESS-1 scale 1 >/dev/null
+
+finish
