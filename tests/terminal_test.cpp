@@ -885,12 +885,10 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
     EXPECT_EQ(unsure.picture(frames[2].view()), "\x1b[3;21H" + one[0].bytes);
 }
 
-TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
-    Frame f = blank_frame();
-    f.pixel(100, 50) = 200;
-    const std::string image = outputs::kitty_image(f.view(), 80, 30);
-    EXPECT_EQ(image.rfind("\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,c=80,r=30,m=", 0), 0u);
-    // Undo the chunks and the base64 and read the PNG back.
+namespace {
+
+// The PNG a kitty image carries: its chunks' data joined and the base64 undone.
+std::string png_of_kitty_image(const std::string& image) {
     std::string data;
     for (std::size_t at = 0; (at = image.find(';', at)) != std::string::npos;) {
         const auto end = image.find("\x1b\\", at);
@@ -906,6 +904,19 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
+    return png;
+}
+
+}  // namespace
+
+TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
+    Frame f = blank_frame();
+    f.pixel(100, 50) = 200;
+    const std::string image = outputs::kitty_image(f.view(), 320, 200);
+    // No cells named: the terminal shows the image at its own pixel size.
+    EXPECT_EQ(image.rfind("\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,m=", 0), 0u);
+    // Undo the chunks and the base64 and read the PNG back.
+    const std::string png = png_of_kitty_image(image);
     // The PNG shows the frame's colours, pixel for pixel, from a palette of the two it uses.
     png_image read{};
     read.version = PNG_IMAGE_VERSION;
@@ -926,6 +937,43 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
     EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
 }
 
+// Whatever the shape of the terminal's cells, the kitty image keeps 4:3 within a pixel: it is
+// sent at the size it is shown and placed at its own pixel size, never stretched to whole cells.
+TEST(PixelPictures, KittyImageKeeps4To3WhateverTheCells) {
+    Frame f = blank_frame();
+    f.pixel(0, 0) = 15;
+    f.pixel(319, 199) = 12;
+    const outputs::TerminalSize sizes[] = {
+        {80, 24, 8, 18}, {80, 24, 10, 20}, {80, 24, 9, 17}, {132, 43, 9, 17}, {200, 60, 8, 18},
+        {40, 12, 10, 20}, {25, 8, 9, 17}, {300, 90, 10, 20},
+    };
+    for (const auto& size : sizes) {
+        outputs::Kitty kitty;
+        kitty.place(size);
+        const std::string bytes = kitty.picture(f.view());
+        const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.rows) + " cells of " +
+                                  std::to_string(size.cell_width) + "x" + std::to_string(size.cell_height);
+        ASSERT_FALSE(bytes.empty()) << where;
+        const std::string keys = bytes.substr(0, bytes.find(';'));
+        EXPECT_EQ(keys.find(",c="), std::string::npos) << where << ": " << keys;
+        EXPECT_EQ(keys.find(",r="), std::string::npos) << where << ": " << keys;
+        const std::string png = png_of_kitty_image(bytes.substr(bytes.find("\x1b_G")));
+        png_image read{};
+        read.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size())) << where << ": " << read.message;
+        png_image_free(&read);
+        const auto& p = kitty.where();
+        EXPECT_EQ(static_cast<int>(read.width), p.width) << where;
+        EXPECT_EQ(static_cast<int>(read.height), p.height) << where;
+        EXPECT_LE(std::abs(static_cast<int>(read.width) * 3 - static_cast<int>(read.height) * 4), 4) << where;
+        // Within the cells it covers, centred to a cell.
+        EXPECT_LE(p.width, p.columns * size.cell_width) << where;
+        EXPECT_LE(p.height, p.rows * size.cell_height) << where;
+        EXPECT_LE(p.left - 1 + p.columns, size.columns) << where;
+        EXPECT_LT(p.top - 1 + p.rows, size.rows) << where;
+    }
+}
+
 TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     Frame f = blank_frame();
     f.pixel(10, 10) = 15;
@@ -934,7 +982,7 @@ TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     outputs::Kitty kitty;
     const std::pair<outputs::ImageDrawing*, std::string> cases[] = {
         {&sixel, "\x1b[5;21H" + outputs::sixel_image(f.view(), 320, 240)},
-        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 40, 15)},
+        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 320, 240)},
     };
     for (const auto& [drawing, expected] : cases) {
         drawing->place(size);
