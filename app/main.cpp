@@ -268,6 +268,10 @@ int run(int argc, char** argv) {
 
     // In the terminal the report goes to the normal screen, after the terminal is restored.
     const int status = finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
+    // A drawing asked for that the terminal could not show: said once it is put back, below the exit screen.
+    if (const auto* t = dynamic_cast<const outputs::TerminalOutput*>(shows.get()); t && !t->given_way().empty()) {
+        tell("--terminal-graphics", t->given_way());
+    }
     if (options.telnet) outputs::hang_up(STDOUT_FILENO);
     return status;
 }
