@@ -16,6 +16,7 @@
 #include "machine/machine.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
+#include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/drop_file.hpp"
 #include "outputs/progress/progress_output.hpp"
 #include "outputs/terminal/terminal_keys.hpp"
@@ -224,13 +225,17 @@ int run(int argc, char** argv) {
     const bool in_terminal = caller || (!screensaver && use_terminal(options, why_no_window));
     if (!caller && nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
-    const bool terminal = ::isatty(STDOUT_FILENO);
+    // The exit screen at its places only where the advert was shown in the terminal; else plain
+    // lines, and no escape sequence at all with --display none or where TERM says dumb.
+    const bool terminal = ::isatty(STDOUT_FILENO) && !outputs::cannot_move_cursor(std::getenv("TERM"));
+    const bool positioned = terminal && in_terminal && !screensaver;
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
     // A screensaver's hack prints nothing.
     std::FILE* text_out =
         screensaver || (options.record && outputs::is_standard_output(*options.record)) ? nullptr : stdout;
-    outputs::ConsoleOutput console(text_out, {terminal, terminal && !(no_colour && *no_colour)});
+    outputs::ConsoleOutput console(
+        text_out, {positioned, terminal && options.display != app::DisplayChoice::None && !(no_colour && *no_colour)});
 
     std::unique_ptr<outputs::Output> shows;
     if (caller) {
@@ -251,7 +256,8 @@ int run(int argc, char** argv) {
     std::unique_ptr<outputs::ProgressOutput> progress;
     if (recording && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
         progress = std::make_unique<outputs::ProgressOutput>(stderr, *options.record, options.fps,
-                                                             [r = recording->output.get()] { return r->bytes_so_far(); });
+                                                             [r = recording->output.get()] { return r->bytes_so_far(); },
+                                                             outputs::cannot_move_cursor(std::getenv("TERM")));
         settings.watchers.push_back(progress.get());
     }
     outputs::TerminalKeys terminal_keys;
@@ -263,6 +269,10 @@ int run(int argc, char** argv) {
 
     // In the terminal the report goes to the normal screen, after the terminal is restored.
     const int status = finish_files(*files, app::run_advert({in_terminal, key_wait_for_report()}), progress.get());
+    // A drawing asked for that the terminal could not show: said once it is put back, below the exit screen.
+    if (const auto* t = dynamic_cast<const outputs::TerminalOutput*>(shows.get()); t && !t->given_way().empty()) {
+        tell("--terminal-graphics", t->given_way());
+    }
     if (options.telnet) outputs::hang_up(STDOUT_FILENO);
     return status;
 }

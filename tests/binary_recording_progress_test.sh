@@ -22,7 +22,7 @@ check "the progress line is written again in place as it goes ($updates times)" 
 kb=$(( ($(size_of "$tmp/advert.gif") + 500) / 1000 ))
 check "the summary names the frames, the advert's time and the file's size ($kb KB)" \
     grep -qaF "Recorded $tmp/advert.gif: 150 frames, 0:02.14 of the advert, $kb KB" "$tmp/run.bytes"
-check "the progress line is cleared before the exit screen" grep -qaF $'\r\x1b[K\x1b[H' "$tmp/run.bytes"
+check "the progress line is cleared before the exit screen, plain lines with --display none" grep -qaF $'\r\x1b[KTHE STARLIT COVE BBS' "$tmp/run.bytes"
 check "the recording is a whole GIF" sh -c 'head -c 6 "$1" | grep -q GIF89a && tail -c 1 "$1" | od -An -tx1 | grep -q 3b' - "$tmp/advert.gif"
 
 # No --frames: the q typed after a second ends it; the x typed with it stays for the shell.

@@ -35,8 +35,12 @@ for case in "65535x65535|0x0|no pixel size" "65535x65535|65535x65535|one-pixel c
     for mode in blocks braille sixel kitty; do
         name="$mode at $cells cells, $what"
         rm -f "$dir/out"
+        # The terminal offers the pixel drawing asked for: one it says it cannot show gives way.
+        offers=(--attributes $'\e[?62;22c')
+        [ "$mode" = sixel ] && offers=(--attributes $'\e[?62;4;22c')
+        [ "$mode" = kitty ] && offers+=(--kitty)
         r=$( (if [ -z "$sanitized" ]; then ulimit -v 2000000; fi
-              exec timeout 60 python3 "$fake" --size "$cells" --pixels "$pixels" --key-after 1 --timeout 50 \
+              exec timeout 60 python3 "$fake" --size "$cells" --pixels "$pixels" --key-after 1 --timeout 50 "${offers[@]}" \
                    --capture "$dir/out" -- "$bin" --display terminal --terminal-graphics "$mode") )
         echo "$name: $r"
         check "$name: ends by its key, status 0" test "$(field status "$r")" = 0

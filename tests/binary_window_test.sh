@@ -15,6 +15,16 @@ timeout 60 "$bin" --display window >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^The Starlit Cove BBS$' | head -1)
 check "window appears with its title" test -n "$window"
+# Its class is the desktop entry's StartupWMClass and it carries its own icon, so that docks
+# group it with its entry and show that icon.
+if [ -n "$window" ] && command -v xprop >/dev/null; then
+    entry_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../data/org.starlitcove.StarlitAdvert.desktop")
+    check "the desktop entry names the window's class" test -n "$entry_class"
+    check "WM_CLASS is the entry's StartupWMClass ($entry_class)" \
+        sh -c 'xprop -id "$1" WM_CLASS | grep -qF "= \"$2\", \"$2\""' - "$window" "$entry_class"
+    icon=$(timeout 20 xprop -id "$window" -notype _NET_WM_ICON 2>/dev/null | head -c 200)
+    check "_NET_WM_ICON carries a 48x48 icon" grep -qF 'Icon (48 x 48)' <<<"$icon"
+fi
 if [ -n "$window" ]; then
     geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
     check "window is 960x720 (4:3)" test "$geometry" = 960x720

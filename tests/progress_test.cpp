@@ -49,3 +49,36 @@ TEST(ProgressText, ANameCannotDriveTheTerminal) {
         }
     }
 }
+
+// The progress line never takes more than one row: the last column free, the name cut in its
+// middle, or the figures alone where not even the name's first and last letters fit.
+TEST(ProgressText, FitsInOneRowOfTheTerminal) {
+    const std::string name(75, 'n');
+    const std::string longer = std::string("first-") + std::string(60, 'x') + "\xc3\xa9-last.webm";
+    const outputs::Progress p{455, 6.5, 402000};
+    const struct {
+        std::string name;
+        int width;
+        std::string expected;
+    } cases[] = {
+        {"advert.gif", 80, "Recording advert.gif: frame 455, 0:06.50, 402 KB"},
+        {"advert.gif", 48, "Recording adv...gif: frame 455, 0:06.50, 402 KB"},
+        {"advert.gif", 49, "Recording advert.gif: frame 455, 0:06.50, 402 KB"},
+        {name, 80, "Recording " + std::string(19, 'n') + "..." + std::string(19, 'n') + ": frame 455, 0:06.50, 402 KB"},
+        {longer, 65, "Recording first-xxxxxx...\xc3\xa9-last.webm: frame 455, 0:06.50, 402 KB"},
+        {name, 44, "Recording n...n: frame 455, 0:06.50, 402 KB"},
+        {name, 43, "frame 455, 0:06.50, 402 KB"},
+        {name, 10, "frame 455"},
+        {name, 1, "f"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = outputs::progress_text(c.name, p, false, c.width);
+        EXPECT_EQ(text, c.expected) << c.width << " columns";
+        std::size_t shown = 0;
+        for (const char b : text) shown += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+        EXPECT_LT(shown, static_cast<std::size_t>(std::max(c.width, 2))) << c.width << " columns";
+    }
+    // The summary ends its line with a new line, so it stays whole.
+    EXPECT_EQ(outputs::progress_text("advert.gif", {700, 10, 2500000}, true, 20),
+              "Recorded advert.gif: 700 frames, 0:10.00 of the advert, 2.5 MB");
+}

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <sixel.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -259,6 +261,98 @@ TEST(TerminalInput, AKeyIsDecidedWithin100Milliseconds) {
     }
 }
 
+// What the terminal's description says it has: 8 or 16 colours where it says so (screen's own
+// entry says 8, and screen turns 256 into 8 itself), never fewer in tmux, which passes 256 on.
+TEST(TerminalColours, AsManyAsTheDescriptionSays) {
+    using D = outputs::ColourDepth;
+    const char* tmux = "/tmp/tmux-0/default,1,0";
+    const struct {
+        const char *colorterm, *term, *tmux, *sty;
+        int described;
+        D expected;
+    } cases[] = {
+        {nullptr, "xterm", nullptr, nullptr, 8, D::Colours8},
+        {nullptr, "screen", nullptr, "1234.pts-0.host", 8, D::Colours8},
+        {nullptr, "screen", nullptr, nullptr, 8, D::Colours8},
+        {"truecolor", "screen", nullptr, "1234.pts-0.host", 8, D::Colours8},
+        {nullptr, "screen-256color", nullptr, "1234.pts-0.host", 256, D::Palette256},
+        {nullptr, "rxvt", nullptr, nullptr, 16, D::Colours16},
+        {nullptr, "xterm-88color", nullptr, nullptr, 88, D::Colours16},
+        {nullptr, "xterm-256color", nullptr, nullptr, 256, D::Palette256},
+        {nullptr, "xterm-direct", nullptr, nullptr, 1 << 24, D::Palette256},
+        {"truecolor", "xterm", nullptr, nullptr, 8, D::TrueColour},  // the terminal says more than its entry
+        {nullptr, "screen", tmux, nullptr, 8, D::Palette256},
+        {nullptr, "vt100", nullptr, nullptr, -1, D::Palette256},  // no colours said: as before
+        {nullptr, "unknown", nullptr, nullptr, -1, D::Palette256},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputs::colour_depth(c.colorterm, c.term, c.tmux, c.sty, c.described), c.expected)
+            << c.term << " " << c.described;
+    }
+}
+
+namespace {
+
+// A compiled terminfo entry with `numbers` numbers, `colors` (the 14th) among them: the legacy
+// format's 16-bit numbers, or the extended one's 32-bit.
+std::string terminfo_entry(const std::string& names, int colors, bool extended) {
+    std::string e;
+    auto word = [&](int v) { e += static_cast<char>(v & 0xFF), e += static_cast<char>(v >> 8 & 0xFF); };
+    const int numbers = 15, bools = 3;
+    word(extended ? 01036 : 0432), word(static_cast<int>(names.size()) + 1), word(bools), word(numbers), word(0), word(0);
+    e += names + '\0';
+    e.append(bools, '\1');
+    if (e.size() % 2) e += '\0';
+    for (int i = 0; i < numbers; ++i) {
+        const int v = i == 13 ? colors : i == 0 ? 80 : -1;
+        word(v);
+        if (extended) word(v < 0 ? 0xFFFF : v >> 16);
+    }
+    return e;
+}
+
+}  // namespace
+
+// The `colors` of TERM's entry, read from the folders terminfo is looked up in; none: -1.
+TEST(TerminalColours, ReadFromTheTerminfoEntry) {
+    char folder_template[] = "/tmp/starlit-terminfo-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const struct {
+        const char* term;
+        std::string bytes;  // empty: no entry
+        const char* sub;
+        int expected;
+    } cases[] = {
+        {"eight", terminfo_entry("eight|eight colours", 8, false), "e", 8},
+        {"sixteen", terminfo_entry("sixteen|sixteen colours", 16, false), "73", 16},  // the hex folder
+        {"wide", terminfo_entry("wide|extended numbers", 1 << 24, true), "w", 1 << 24},
+        {"none", terminfo_entry("none|no colours said", -1, false), "n", -1},
+        {"short", terminfo_entry("short|cut off", 8, false).substr(0, 20), "s", -1},
+        {"garbage", std::string(64, 'x'), "g", -1},
+        {"absent-entry", "", "a", -1},
+    };
+    const char* given = std::getenv("TERMINFO");
+    const std::string kept = given ? given : "";
+    ::setenv("TERMINFO", folder.c_str(), 1);
+    for (const auto& c : cases) {
+        if (c.bytes.empty()) continue;
+        ::mkdir((folder + "/" + c.sub).c_str(), 0700);
+        std::ofstream(folder + "/" + c.sub + "/" + c.term, std::ios::binary) << c.bytes;
+    }
+    for (const auto& c : cases) EXPECT_EQ(outputs::terminfo_colours(c.term), c.expected) << c.term;
+    EXPECT_EQ(outputs::terminfo_colours("../e/eight"), -1) << "no name reaches outside the folders";
+    EXPECT_EQ(outputs::terminfo_colours(""), -1);
+    EXPECT_EQ(outputs::terminfo_colours(nullptr), -1);
+    if (given) ::setenv("TERMINFO", kept.c_str(), 1);
+    else ::unsetenv("TERMINFO");
+    std::filesystem::remove_all(folder);
+    // The system's own entries, where they are installed.
+    if (std::filesystem::exists("/usr/share/terminfo/x/xterm-256color") || std::filesystem::exists("/lib/terminfo/x/xterm-256color")) {
+        EXPECT_EQ(outputs::terminfo_colours("xterm-256color"), 256);
+    }
+}
+
 TEST(TerminalColours, InsideScreenNeverTrueColour) {
     using D = outputs::ColourDepth;
     const struct {
@@ -311,6 +405,14 @@ TEST(TerminalAnswers, ChooseTheDrawingTheTerminalCanTake) {
         {G::Kitty, "", true, large, G::Blocks},
         {G::Sixel, "\x1b[?1;2c", true, small, G::Braille},
         {G::Sixel, "\x1b[?1;2;4c", true, small, G::Sixel},
+        // A pixel drawing asked for that the terminal says it cannot show gives way to its best.
+        {G::Sixel, "\x1b[?62;22c", false, small, G::Braille},
+        {G::Sixel, "\x1b[?62;22c", false, large, G::Blocks},
+        {G::Sixel, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", false, small, G::Kitty},
+        {G::Kitty, "\x1b[?62;4c", false, small, G::Sixel},
+        {G::Kitty, "\x1b[?62;22c", false, small, G::Braille},
+        {G::Kitty, kitty_and_sixel, false, small, G::Kitty},
+        {G::Sixel, kitty_and_sixel, false, small, G::Sixel},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outputs::choose_terminal_graphics(c.wanted, outputs::parse_terminal_answers(c.answers), c.multiplexer, c.size),
@@ -394,6 +496,38 @@ TEST(HalfBlocks, DrawsHalfBlocksAndThenOnlyWhatChanged) {
     outputs::HalfBlocks fresh(outputs::ColourDepth::TrueColour);
     fresh.place({320, 100});
     EXPECT_EQ(r.picture(f.view()), fresh.picture(f.view())) << "forgotten: every cell again";
+}
+
+// In a terminal of 16 or 8 colours every colour is the nearest of those, by hue: a dim phase of the
+// logo stays its colour, a dark grey star stays in sight; bright ones are SGR 90 to 97 in the 16,
+// their plain ones in the 8; no 256-colour code is sent.
+TEST(HalfBlocks, InSixteenOrEightColoursEachTheNearestOfThem) {
+    using D = outputs::ColourDepth;
+    const struct {
+        display::Rgb8 colour;
+        D depth;
+        const char* expected;  // the SGR of the cell at the top left: its foreground over black
+    } cases[] = {
+        {{255, 40, 40}, D::Colours16, "\x1b[91;40m"}, {{255, 40, 40}, D::Colours8, "\x1b[31;40m"},
+        {{64, 0, 0}, D::Colours16, "\x1b[31;40m"},    {{64, 0, 0}, D::Colours8, "\x1b[31;40m"},
+        {{0, 24, 48}, D::Colours16, "\x1b[34;40m"},   {{0, 24, 48}, D::Colours8, "\x1b[34;40m"},
+        {{60, 60, 60}, D::Colours16, "\x1b[90;40m"},  {{60, 60, 60}, D::Colours8, "\x1b[37;40m"},
+        {{255, 255, 80}, D::Colours16, "\x1b[93;40m"}, {{255, 255, 80}, D::Colours8, "\x1b[33;40m"},
+        {{200, 0, 200}, D::Colours16, "\x1b[95;40m"}, {{120, 0, 120}, D::Colours8, "\x1b[35;40m"},
+    };
+    for (const auto& c : cases) {
+        Frame f = blank_frame();
+        f.palette[200] = c.colour;
+        f.pixel(0, 0) = 200;
+        outputs::HalfBlocks r(c.depth);
+        r.place({320, 100});
+        const std::string bytes = r.picture(f.view());
+        const std::string where = std::to_string(c.colour.r) + "," + std::to_string(c.colour.g) + "," +
+                                  std::to_string(c.colour.b) + (c.depth == D::Colours8 ? " in 8" : " in 16");
+        EXPECT_EQ(bytes.substr(0, std::strlen(c.expected) + 3), std::string("\x1b[H") + c.expected) << where << ": " << testing::PrintToString(bytes.substr(0, 40));
+        EXPECT_EQ(bytes.find("38;5;"), std::string::npos) << where;
+        EXPECT_EQ(bytes.find("48;5;"), std::string::npos) << where;
+    }
 }
 
 TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
@@ -936,12 +1070,10 @@ TEST(PixelPictures, StackedSixelImagesShowEachFrameAsAWholeImageWould) {
     EXPECT_EQ(unsure.picture(frames[2].view()), "\x1b[3;21H" + one[0].bytes);
 }
 
-TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
-    Frame f = blank_frame();
-    f.pixel(100, 50) = 200;
-    const std::string image = outputs::kitty_image(f.view(), 80, 30);
-    EXPECT_EQ(image.rfind("\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,c=80,r=30,m=", 0), 0u);
-    // Undo the chunks and the base64 and read the PNG back.
+namespace {
+
+// The PNG a kitty image carries: its chunks' data joined and the base64 undone.
+std::string png_of_kitty_image(const std::string& image) {
     std::string data;
     for (std::size_t at = 0; (at = image.find(';', at)) != std::string::npos;) {
         const auto end = image.find("\x1b\\", at);
@@ -957,6 +1089,19 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
         bits = (bits << 6) | static_cast<std::uint32_t>(digits.find(c));
         if ((count += 6) >= 8) png += static_cast<char>((bits >> (count -= 8)) & 0xFF);
     }
+    return png;
+}
+
+}  // namespace
+
+TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
+    Frame f = blank_frame();
+    f.pixel(100, 50) = 200;
+    const std::string image = outputs::kitty_image(f.view(), 320, 200);
+    // No cells named: the terminal shows the image at its own pixel size.
+    EXPECT_EQ(image.rfind("\x1b_Ga=T,f=100,i=1,p=1,q=2,C=1,m=", 0), 0u);
+    // Undo the chunks and the base64 and read the PNG back.
+    const std::string png = png_of_kitty_image(image);
     // The PNG shows the frame's colours, pixel for pixel, from a palette of the two it uses.
     png_image read{};
     read.version = PNG_IMAGE_VERSION;
@@ -977,6 +1122,43 @@ TEST(PixelPictures, KittyImageCarriesTheFrameAsAnIndexedPng) {
     EXPECT_EQ(k.forget(), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\") << "forgetting deletes the image";
 }
 
+// Whatever the shape of the terminal's cells, the kitty image keeps 4:3 within a pixel: it is
+// sent at the size it is shown and placed at its own pixel size, never stretched to whole cells.
+TEST(PixelPictures, KittyImageKeeps4To3WhateverTheCells) {
+    Frame f = blank_frame();
+    f.pixel(0, 0) = 15;
+    f.pixel(319, 199) = 12;
+    const outputs::TerminalSize sizes[] = {
+        {80, 24, 8, 18}, {80, 24, 10, 20}, {80, 24, 9, 17}, {132, 43, 9, 17}, {200, 60, 8, 18},
+        {40, 12, 10, 20}, {25, 8, 9, 17}, {300, 90, 10, 20},
+    };
+    for (const auto& size : sizes) {
+        outputs::Kitty kitty;
+        kitty.place(size);
+        const std::string bytes = kitty.picture(f.view());
+        const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.rows) + " cells of " +
+                                  std::to_string(size.cell_width) + "x" + std::to_string(size.cell_height);
+        ASSERT_FALSE(bytes.empty()) << where;
+        const std::string keys = bytes.substr(0, bytes.find(';'));
+        EXPECT_EQ(keys.find(",c="), std::string::npos) << where << ": " << keys;
+        EXPECT_EQ(keys.find(",r="), std::string::npos) << where << ": " << keys;
+        const std::string png = png_of_kitty_image(bytes.substr(bytes.find("\x1b_G")));
+        png_image read{};
+        read.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size())) << where << ": " << read.message;
+        png_image_free(&read);
+        const auto& p = kitty.where();
+        EXPECT_EQ(static_cast<int>(read.width), p.width) << where;
+        EXPECT_EQ(static_cast<int>(read.height), p.height) << where;
+        EXPECT_LE(std::abs(static_cast<int>(read.width) * 3 - static_cast<int>(read.height) * 4), 4) << where;
+        // Within the cells it covers, centred to a cell.
+        EXPECT_LE(p.width, p.columns * size.cell_width) << where;
+        EXPECT_LE(p.height, p.rows * size.cell_height) << where;
+        EXPECT_LE(p.left - 1 + p.columns, size.columns) << where;
+        EXPECT_LT(p.top - 1 + p.rows, size.rows) << where;
+    }
+}
+
 TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     Frame f = blank_frame();
     f.pixel(10, 10) = 15;
@@ -985,7 +1167,7 @@ TEST(PixelPictures, EachImageGoesToItsPlaceOnceAFrameChanges) {
     outputs::Kitty kitty;
     const std::pair<outputs::ImageDrawing*, std::string> cases[] = {
         {&sixel, "\x1b[5;21H" + outputs::sixel_image(f.view(), 320, 240)},
-        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 40, 15)},
+        {&kitty, "\x1b[5;21H" + outputs::kitty_image(f.view(), 320, 240)},
     };
     for (const auto& [drawing, expected] : cases) {
         drawing->place(size);

@@ -3,6 +3,7 @@
 // output shows it. Every recording is timed by the advert's own frames, not the wall clock, and
 // appears under its name only when complete. What the recorders share is here: the file, the
 // enlargement to the recording's size, the one error, and the end that puts the file in place.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ struct RecordingFile {
     virtual void drain() = 0;
     // The frames recorded so far (the GIF frames written, the video frames handed to the encoder).
     virtual std::int64_t frames_written() const = 0;
+    // The bytes the recording has made so far, those a muxer still holds too; -1: the file's.
+    virtual long long coded_bytes() const { return -1; }
     // What follows the last frame in the file, if anything; a failure is set as the error.
     virtual void end_stream() {}
 
@@ -53,7 +56,7 @@ struct RecordingFile {
 class Recorder : public FileOutput {
 public:
     const std::string& error() const final { return state_->error; }
-    long long bytes_so_far() const final { return state_->file.written(); }
+    long long bytes_so_far() const final { return std::max(state_->file.written(), state_->coded_bytes()); }
     std::string open() final { return {}; }
 
     // Records the frame. A recording whose bytes can go nowhere any more (its reader went away,

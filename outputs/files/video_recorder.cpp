@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -194,6 +195,9 @@ struct VideoRecorder::Impl final : RecordingFile {
     AVPacket* packet = nullptr;
     std::int64_t count = 0;
     bool closed = false;
+    // The header's bytes and the encoder's packets so far, on their way to the file: a muxer may
+    // hold seconds of them (a WebM's cluster) before any reaches it.
+    std::atomic<long long> coded{0};
 
     // The frame in YUV: the palette's colours, each pixel's pair of columns for the chroma.
     display::Palette8 palette{};
@@ -293,6 +297,7 @@ struct VideoRecorder::Impl final : RecordingFile {
         code = avformat_write_header(muxer, &mux_options);
         av_dict_free(&mux_options);
         if (code < 0) return fail("cannot start the file", code);
+        coded = avio_tell(muxer->pb);
 
         for (int i = 0; i < queued_frames; ++i) {
             AVFrame* frame = av_frame_alloc();
@@ -370,6 +375,7 @@ struct VideoRecorder::Impl final : RecordingFile {
             if (packet->duration == 0) packet->duration = 1;  // every frame lasts one frame
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
+            coded += packet->size;
             code = av_interleaved_write_frame(muxer, packet);
             if (code < 0) return failure("cannot write a frame", code);
         }
@@ -456,6 +462,7 @@ struct VideoRecorder::Impl final : RecordingFile {
         stop_encoding();
     }
     std::int64_t frames_written() const override { return count; }
+    long long coded_bytes() const override { return coded; }
 
     ~Impl() override {
         stop_encoding();

@@ -23,9 +23,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The PNG through libpng into a string, with the first `entries` palette entries. Returns false
-// on a libpng error.
-bool encode_png(const Picture& picture, std::string* memory, int entries) {
+// The PNG through libpng into a string, `width` by `height` pixels whose row y `row(y)` gives,
+// with the first `entries` palette entries. Returns false on a libpng error.
+template <typename Row>
+bool encode_png(const display::Palette8& palette, int width, int height, Row row, std::string* memory, int entries) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -42,18 +43,16 @@ bool encode_png(const Picture& picture, std::string* memory, int entries) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
         },
         [](png_structp) {});
-    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int i = 0; i < 256; ++i) {
-        const display::Rgb8 c = picture.palette()[static_cast<std::size_t>(i)];
+        const display::Rgb8 c = palette[static_cast<std::size_t>(i)];
         colours[i] = {c.r, c.g, c.b};
     }
     png_set_PLTE(png, info, colours, std::clamp(entries, 1, 256));
     png_write_info(png, info);
-    for (int y = 0; y < screen_height; ++y) {
-        png_write_row(png, picture.row(y));
-    }
+    for (int y = 0; y < height; ++y) png_write_row(png, row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -63,7 +62,17 @@ bool encode_png(const Picture& picture, std::string* memory, int entries) {
 
 std::string indexed_png_bytes(const Picture& picture, int entries) {
     std::string out;
-    if (!encode_png(picture, &out, entries)) out.clear();
+    if (!encode_png(picture.palette(), screen_width, screen_height, [&](int y) { return picture.row(y); }, &out, entries)) {
+        out.clear();
+    }
+    return out;
+}
+
+std::string indexed_png_bytes(const std::uint8_t* pixels, int width, int height, const display::Palette8& palette,
+                              int entries) {
+    std::string out;
+    const auto row = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * width; };
+    if (!encode_png(palette, width, height, row, &out, entries)) out.clear();
     return out;
 }
 

@@ -14,6 +14,9 @@ namespace outputs {
 // `entries` palette entries only: a picture that uses no other needs no more. Empty on a libpng
 // error.
 std::string indexed_png_bytes(const display::Picture& picture, int entries = 256);
+// The same for indices of any size, `width` by `height` a row after the other (an enlarged picture).
+std::string indexed_png_bytes(const std::uint8_t* pixels, int width, int height, const display::Palette8& palette,
+                              int entries);
 
 // Reads back an indexed PNG written by indexed_png_bytes (for tests and tools). Returns false if the
 // file is not an indexed 320x200 PNG with 256 colours.

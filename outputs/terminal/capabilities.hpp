@@ -16,8 +16,17 @@ namespace outputs {
 bool inside_multiplexer(const char* term, const char* tmux, const char* sty);
 
 // The colours to send: 24-bit where COLORTERM says the terminal takes them, but never inside GNU
-// screen (STY, or a TERM of screen outside tmux), which passes on 256 colours at most.
-ColourDepth colour_depth(const char* colorterm, const char* term, const char* tmux, const char* sty);
+// screen (STY, or a TERM of screen outside tmux), which passes on 256 colours at most; else as
+// many as the terminal's description says (`described`, its terminfo `colors`; -1 unknown): 16
+// or 8 where it says so, 256 otherwise. tmux is sent 256: it turns them into what the terminal
+// outside has itself, where screen turns them into 8 that lose the logo's phases.
+ColourDepth colour_depth(const char* colorterm, const char* term, const char* tmux, const char* sty, int described = -1);
+
+// The number of colours TERM's terminfo entry gives (`colors`), or -1: no entry, or none said.
+// The compiled entry is read directly, bounded, where ncurses' own terminfo reader looks
+// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, the system's folders): one number needs no library in
+// the build and the package, and no terminal set up behind the program's back.
+int terminfo_colours(const char* term);
 
 // Whether TERM names a terminal that cannot move its cursor (dumb, as in an editor's shell
 // buffer), which every drawing needs.

@@ -13,6 +13,10 @@ const std::string& CellScreen::colour(bool foreground, std::uint32_t c) {
     if (depth_ == ColourDepth::Ansi16) {
         const int n = std::max(0, pc_colour_number(c));
         at->second = std::string(foreground && n >= 8 ? "1;" : "") + (foreground ? "3" : "4") + std::to_string(ansi_of_pc[n & 7]);
+    } else if (depth_ == ColourDepth::Colours16 || depth_ == ColourDepth::Colours8) {
+        int n = nearest_pc_colour(c);
+        if (depth_ == ColourDepth::Colours8) n = n == 8 ? 7 : n & 7;
+        at->second = std::to_string((foreground ? 30 : 40) + (n >= 8 ? 60 : 0) + ansi_of_pc[n & 7]);
     } else if (depth_ == ColourDepth::TrueColour) {
         at->second = std::string(foreground ? "38;2;" : "48;2;") + std::to_string(r) + ";" + std::to_string(g) + ";" + std::to_string(b);
     } else {

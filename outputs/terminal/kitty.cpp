@@ -1,5 +1,8 @@
 #include "outputs/terminal/kitty.hpp"
 
+#include <vector>
+
+#include "outputs/fit.hpp"
 #include "outputs/png/png.hpp"
 
 namespace outputs {
@@ -25,10 +28,19 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-std::string kitty_image(const display::Picture& frame, int columns, int rows) {
+std::string kitty_image(const display::Picture& frame, int width, int height) {
     // Only the colours the frame uses: the PNG's palette is then a tenth of its 256 entries.
     const UsedColours used = used_colours(frame);
-    const std::string data = base64(indexed_png_bytes(used.picture.view(), used.count));
+    // At the size it is shown, enlarged as every picture is: placed with no cells named, the
+    // terminal shows it at its own pixel size, 4:3 whatever the shape of its cells (named cells
+    // would stretch it to fill them).
+    const PixelMap map(width, height);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const display::Picture shown = used.picture.view();
+    map.enlarge(
+        {0, 0, display::screen_width, display::screen_height}, [&](int row) { return shown.row(row); },
+        [&](int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y) * width; }, [](std::uint8_t i) { return i; });
+    const std::string data = base64(indexed_png_bytes(pixels.data(), width, height, used.picture.palette, used.count));
     // Image 1, placement 1: sending it again replaces it in place. q=2: no replies, C=1: the
     // cursor stays where it is. The data goes in chunks of at most 4096 bytes.
     std::string out;
@@ -37,7 +49,7 @@ std::string kitty_image(const display::Picture& frame, int columns, int rows) {
         const bool more = at + chunk < data.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=100,i=1,p=1,q=2,C=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+            out += "a=T,f=100,i=1,p=1,q=2,C=1,";
         }
         out += more ? "m=1;" : "m=0;";
         out += data.substr(at, chunk);
@@ -48,7 +60,7 @@ std::string kitty_image(const display::Picture& frame, int columns, int rows) {
 }
 
 std::string Kitty::image(const display::Picture& picture, const ImagePlace& place, const display::StillPicture*) const {
-    return kitty_image(picture, place.columns, place.rows);
+    return kitty_image(picture, place.width, place.height);
 }
 
 std::string Kitty::removal() const { return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }

@@ -70,6 +70,25 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
     }
 }
 
+const char* name_of(TerminalGraphics graphics) {
+    switch (graphics) {
+        case TerminalGraphics::Kitty: return "kitty graphics";
+        case TerminalGraphics::Sixel: return "sixel";
+        case TerminalGraphics::Braille: return "braille";
+        case TerminalGraphics::Ansi: return "ANSI blocks";
+        default: return "half blocks";
+    }
+}
+
+// The SGR background of black at the colours the terminal takes.
+std::string black_background(ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::TrueColour: return "48;2;0;0;0";
+        case ColourDepth::Palette256: return "48;5;16";
+        default: return "40";
+    }
+}
+
 long long milliseconds_now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -160,7 +179,10 @@ TerminalSize TerminalOutput::size_now() {
 // terminal stacks images), and waits 300 ms at most for the answers, however long or slow they
 // are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
-    if ((wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel) || plain()) return;
+    if ((wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel && wanted_ != TerminalGraphics::Kitty) ||
+        plain()) {
+        return;
+    }
     link_.send(start_up_query(multiplexer_));
     input_.expect_answers();
     asked_ = std::chrono::steady_clock::now();
@@ -176,6 +198,13 @@ std::string TerminalOutput::open() {
     return {};
 }
 
+ColourDepth TerminalOutput::depth() const {
+    const char* term = std::getenv("TERM");
+    // A caller's terminal is not the one TERM describes.
+    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"),
+                        caller_ ? -1 : terminfo_colours(term));
+}
+
 void TerminalOutput::lay_out() {
     const TerminalSize size = size_now();
     const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
@@ -184,14 +213,22 @@ void TerminalOutput::lay_out() {
         if (!drawing_) drawing_ = std::make_unique<PlainMessages>();
         return;
     }
+    const TerminalAnswers& a = input_.answers();
+    const bool refused = wanted_ == TerminalGraphics::Kitty ? !a.kitty : wanted_ == TerminalGraphics::Sixel && !a.sixel;
+    if (graphics != wanted_ && refused && a.answered && !multiplexer_ && given_way_.empty()) {
+        given_way_ = std::string(wanted_ == TerminalGraphics::Kitty ? "kitty" : "sixel") +
+                     ": the terminal says it cannot show it, so the advert was drawn in " + name_of(graphics) + " instead";
+    }
+    const ColourDepth colours = depth();
     if (!drawing_ || graphics != in_use_) {
         in_use_ = graphics;
-        drawing_ = make_drawing(graphics, colour_depth(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"),
-                                                       std::getenv("STY")),
-                                input_.answers());
+        drawing_ = make_drawing(graphics, colours, input_.answers());
     }
     drawing_->place(size);
-    link_.send(bytes + "\x1b[0m\x1b[2J");
+    // Character cells cleared to the monitor's black, so that beside the 4:3 picture no terminal
+    // shows its own background (white, in a light theme): the clear fills with the background set.
+    const bool cells = graphics != TerminalGraphics::Kitty && graphics != TerminalGraphics::Sixel;
+    link_.send(bytes + (cells ? "\x1b[0;" + black_background(colours) + "m\x1b[2J\x1b[0m" : "\x1b[0m\x1b[2J"));
 }
 
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {

@@ -10,6 +10,7 @@
 
 #include "outputs/output.hpp"
 #include "outputs/terminal/caller.hpp"
+#include "outputs/terminal/colours.hpp"
 #include "outputs/terminal/drawing.hpp"
 #include "outputs/terminal/graphics.hpp"
 #include "outputs/terminal/link.hpp"
@@ -30,11 +31,15 @@ public:
     // sequence at all (a caller in plain ASCII): known once open.
     bool board_screen() const { return board_; }
     bool plain() const { return caller_ && caller_->emulation == Emulation::Ascii; }
+    // Why the drawing asked for (--terminal-graphics) was not used, for a line once the terminal
+    // is put back, or empty.
+    const std::string& given_way() const { return given_way_; }
 
 private:
     std::string take_terminal();
     void ask_terminal();
     void lay_out();
+    ColourDepth depth() const;
     TerminalSize size_now();
     // A caller's telnet session: its greeting, and the answers waited for, a second at most.
     void greet_caller();
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<CallerInput> caller_input_;
     bool board_ = false;  // the ANSI drawing, on a board terminal's screen
     bool caller_keys_ = false;  // a door's terminal taken raw for keys
+    std::string given_way_;
 };
 
 }  // namespace outputs

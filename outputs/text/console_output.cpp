@@ -52,6 +52,17 @@ void append_character(std::string& out, std::uint8_t ch, Charset charset) {
     else out += ch == 0 || ch == 255 ? ' ' : static_cast<char>(ch);
 }
 
+// A blank screen with the cursor at its start: a cleared one.
+bool nothing_shown(const TextScreen& d) {
+    if (d.cursor_row != 1 || d.cursor_column != 1) return false;
+    for (int row = 1; row <= text_rows; ++row) {
+        for (int col = 1; col <= d.columns; ++col) {
+            if (!blank(d.cell(row, col))) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
@@ -96,6 +107,10 @@ std::string render_text_screen(const TextScreen& d, ConsoleStyle style) {
 void ConsoleOutput::show_text(const TextScreen& text) {
     if (!out_ || gone_) return;
     if (style_now_) style_ = style_now_();
+    // The shell's screen is not cleared for the graphics to come: the terminal output takes the
+    // alternate screen for them. The text screen goes out once it has something to show.
+    if (style_.terminal && !shown_ && nothing_shown(text)) return;
+    shown_ = true;
     const std::string bytes = render_text_screen(text, style_);
     if (style_.terminal) {
         // A terminal that took nothing for 300 ms is not waited for again.

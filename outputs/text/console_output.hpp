@@ -47,6 +47,7 @@ private:
     std::FILE* out_;
     ConsoleStyle style_;
     std::function<ConsoleStyle()> style_now_;
+    bool shown_ = false;  // a screen went out: a cleared one before it is not written
     bool gone_ = false;  // the console stopped taking text: a reader that closed its end early, or a
                          // terminal that took nothing for a while
 };

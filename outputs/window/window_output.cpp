@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "outputs/fit.hpp"
 #include "outputs/window/wayland_surface.hpp"
+#include "outputs/window/window_icon.hpp"
 #include "outputs/window/x11_watch.hpp"
 #include "display/cp437.hpp"
 #include "keyboard/keys.hpp"
@@ -18,6 +20,20 @@
 
 namespace outputs {
 namespace {
+
+// The desktop entry's StartupWMClass (data/org.starlitcove.StarlitAdvert.desktop).
+constexpr char window_class[] = "org.starlitcove.StarlitAdvert";
+
+// The window's own icon (X11's _NET_WM_ICON), the small design the icon files show at 48 pixels.
+void set_icon(SDL_Window* window) {
+    if (!window) return;
+    constexpr int size = 48;
+    std::vector<std::uint8_t> rgba = small_icon_rgba(size);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), size, size, 32, 4 * size, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 using display::screen_height;
 using display::screen_width;
@@ -292,6 +308,11 @@ std::string WindowOutput::open() {
     // The program handles SIGINT and SIGTERM itself, for every output alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's class (X11's WM_CLASS, Wayland's app id) is the desktop entry's StartupWMClass,
+    // so that docks group the window with its entry and show its icon; SDL_VIDEO_X11_WMCLASS in
+    // the environment still decides.
+    SDL_SetHint(SDL_HINT_APP_NAME, window_class);
+    ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);  // what SDL's X11 driver reads for WM_CLASS
     // With DISPLAY alone the window is an X11 one; trying Wayland first would only have its
     // library complain on standard error. Under a Wayland compositor the window is its own, X
     // only where it has none (SDL_VIDEODRIVER in the environment still decides).
@@ -324,6 +345,7 @@ std::string WindowOutput::open() {
     impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      320 * scale, 240 * scale, flags);
     x11::watch(impl_->window);
+    set_icon(impl_->window);
     impl_->own = wayland::Surface::of(impl_->window);
     // The window manager's frame counts too; it is known once the window is shown.
     x11::FrameExtents frame;
