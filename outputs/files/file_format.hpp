@@ -82,8 +82,8 @@ inline constexpr CodecCoding h264{VideoCodec::H264,
                                   "h264",
                                   {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
                                   {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
-                                  2560L * 1920,
-                                  {{"rc-lookahead", "10"}, {"x264-params", "ref=2:sync-lookahead=0:sliced-threads=1"}}};
+                                  1920L * 1440,
+                                  {{"x264-params", "rc-lookahead=0:bframes=0:ref=1:sync-lookahead=0:sliced-threads=1"}}};
 inline constexpr CodecCoding vp9{
     VideoCodec::Vp9,
     "libvpx-vp9",
@@ -91,14 +91,14 @@ inline constexpr CodecCoding vp9{
     {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}},
     {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}},
     2560L * 1920,
-    {{"lag-in-frames", "8"}}};
+    {{"lag-in-frames", "0"}}};
 inline constexpr CodecCoding av1{VideoCodec::Av1,
                                  "libaom-av1",
                                  "av1",
                                  {{"crf", "35"}, {"b", "0"}, {"cpu-used", "6"}, {"row-mt", "1"}},
                                  {},
                                  1280L * 960,
-                                 {{"lag-in-frames", "8"}}};
+                                 {{"lag-in-frames", "0"}}};
 
 // An MP4 counts time in the frame rate's ticks (70 a second), not a multiple of it. Its index goes
 // first, so that a player can start before it has the whole file. Into a pipe an MP4 cannot go
