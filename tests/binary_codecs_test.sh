@@ -3,8 +3,8 @@
 # written with the codec, read back with ffprobe, or refused with one line and status 2 before
 # anything is written. The peak resident memory of a recording at the largest scale
 # (--record-scale 16, 5120x3840; VP9's at 12), short (30 frames), for every video coding and the
-# GIF: at most
-# a gigabyte, read from the kernel (GNU time's maximum resident set size, from wait4's rusage).
+# GIF: at most a gigabyte, read from the kernel (GNU time's maximum resident set size, from
+# wait4's rusage).
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
