@@ -186,7 +186,7 @@ TEST(VideoCoding, EveryVideoRowNamesWhatFfmpegHas) {
 // Ten seconds at 70 frames a second, at the default 960x720: MP4, WebM, WebM as recorded beside
 // the advert shown live (VP9's real-time mode), and AV1 in WebM. The floors are what these
 // encoders give today with a margin: the lowest frame's PSNR was 33.7 dB (MP4), 33.7 dB (WebM),
-// 33.5 dB (live WebM) and AV1_PSNR dB (AV1), and the logo within 14 to 20 of its colour in each
+// 33.5 dB (live WebM) and 33.8 dB (AV1), and the logo within 9 to 20 of its colour in each
 // channel.
 TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
     const struct {
