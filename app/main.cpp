@@ -123,13 +123,13 @@ struct NamedFile {
 // name, 1 when what writes it cannot start.
 std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& refused) {
     std::vector<std::pair<const char*, outputs::FileRequest>> requests;
-    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png}});
+    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png, {320, 200}, 0, false, {}}});
     if (o.record) {
         const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
         const std::string path =
             outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
         const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
-        requests.push_back({"--record", {path, format, size, o.fps, o.display != app::DisplayChoice::None}});
+        requests.push_back({"--record", {path, format, size, o.fps, o.display != app::DisplayChoice::None, o.record_codec}});
     }
     std::vector<NamedFile> files;
     for (const auto& [option, request] : requests) {

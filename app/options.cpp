@@ -130,6 +130,42 @@ std::string read_recording_format(std::string_view text, std::optional<outputs::
     return "expected " + format_names(true, "", ", ", " or ");
 }
 
+// The video codecs' names, from the one table: "h264|vp9|av1", or those `format` takes.
+std::string codec_names(std::string_view between, std::string_view last,
+                        std::optional<outputs::FileFormat> format = std::nullopt) {
+    std::vector<std::string_view> names;
+    for (const outputs::VideoCodecName& n : outputs::video_codecs) {
+        if (!format || outputs::video_coding(*format, n.codec)) names.push_back(n.name);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? last : between;
+        out += names[i];
+    }
+    return out;
+}
+
+std::string read_codec(std::string_view text, std::optional<outputs::VideoCodec>& out) {
+    for (const outputs::VideoCodecName& n : outputs::video_codecs) {
+        if (display::same_ignoring_case(text, n.name)) {
+            out = n.codec;
+            return {};
+        }
+    }
+    return "expected " + codec_names(", ", " or ");
+}
+
+// Each video's default codec: "h264 in mp4, vp9 in webm".
+std::string default_codecs() {
+    std::string out;
+    for (const outputs::FileFormatDescription& d : outputs::file_formats) {
+        if (d.videos.empty()) continue;
+        out += (out.empty() ? "" : ", ") + std::string(outputs::name_of(d.videos.front().codec.id)) + " in " +
+               std::string(d.name);
+    }
+    return out;
+}
+
 // The recordings in words: "a looping GIF, an MP4 (H.264) video or a WebM (VP9) video".
 std::string recordings_in_words() {
     std::vector<std::string_view> words;
@@ -215,6 +251,10 @@ std::vector<OptionRow> option_table() {
         {"--record-format", format_names(true, "", "|", "|"), "the extension",
          "the format of the recording, whatever its name",
          [](std::string_view t, Options& o) { return read_recording_format(t, o.record_format); }},
+        {"--record-codec", codec_names("|", "|"), default_codecs(),
+         "the video's codec: av1 makes the smallest files, in either container, but is coded slower than the advert "
+         "runs, so not beside the advert shown at its pace; a WebM takes no h264",
+         [](std::string_view t, Options& o) { return read_codec(t, o.record_codec); }},
         {"--record-scale", "FACTOR", default_record_scales(),
          "record at 320 x FACTOR by 240 x FACTOR pixels, 4:3 like the window, FACTOR from 1 to 16",
          [](std::string_view t, Options& o) { return read_number_into(record_scale_range, t, o.record_scale); }},
@@ -418,6 +458,23 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
         return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
+    }
+    if (o.record_codec) {
+        const std::string given = "--record-codec " + std::string(outputs::name_of(*o.record_codec));
+        if (!o.record) return fail("--record-codec names the codec of a video: use it with --record");
+        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
+        const std::string_view name = outputs::describe(format).name;
+        if (outputs::describe(format).videos.empty()) {
+            return fail(given + ": the recording is a " + std::string(name) + ", not a video (mp4 or webm)");
+        }
+        const outputs::VideoCoding* coding = outputs::video_coding(format, o.record_codec);
+        if (!coding) {
+            return fail(given + ": a " + std::string(name) + " takes " + codec_names(", ", " or ", format));
+        }
+        if (!coding->codec.live[0].key && o.display != DisplayChoice::None && o.fps > 0) {
+            return fail(given + " is coded slower than the advert runs: record it with --display none or --fps 0, "
+                                "or choose another codec to record beside the advert shown at its pace");
+        }
     }
     if (o.telnet && o.door) return fail("--telnet and --door cannot be used together: a door's board speaks to the caller");
     if ((o.telnet || o.door) && o.display != DisplayChoice::Auto && o.display != DisplayChoice::Terminal) {

@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<std::string> record;  // "-": standard output
     std::optional<outputs::FileFormat> record_format;  // else by the name
+    std::optional<outputs::VideoCodec> record_codec;  // else the format's default
     std::optional<int> record_scale;  // 320 N by 240 N; by default the format's own
     bool record_exact = false;        // the screen's own 320x200 pixels
     std::optional<unsigned long> window_id;  // a screensaver's window to draw into

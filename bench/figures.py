@@ -509,7 +509,8 @@ def main():
         "against the ffmpeg command-line tool encoding the same frames, exactly enlarged, from raw RGB with",
         "the same settings and four threads; SSIM of the decoded file against those exact frames, in RGB;",
         "CPU is user and system time of the encoding process alone. Start-up is to the end of the first",
-        "frame, by hyperfine.",
+        "frame, by hyperfine. AV1 is ours with `--record-codec av1` against ffmpeg with the same libaom",
+        "settings; the peak memory is of the largest recordings, 5120x3840.",
         "",
     ] + video + [
         "",

@@ -18,7 +18,7 @@ void BM_RecordVideo(benchmark::State& state, outputs::FileFormat format, bool li
     const outputs::RecordSize size = outputs::record_size(format, std::nullopt, false);
     constexpr long long count = 140;  // two seconds
     for (auto _ : state) {
-        const auto recorder = outputs::open_file_output({path.string(), format, size, 70, live});
+        const auto recorder = outputs::open_file_output({path.string(), format, size, 70, live, {}});
         starlit_test::boot_headless(1234.5f, {recorder.get()}, count);
         advert::main_program();
         machine::close_outputs();

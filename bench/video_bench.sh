@@ -42,10 +42,10 @@ peer() {  # peer NAME.EXT SETTINGS-TEXT ffmpeg-encoder-options...
         ffmpeg -nostdin -loglevel error -y "${raw[@]}" -i - -vf "$to_yuv" "${tags[@]}" "$@" "$out"
     row "ffmpeg" "$text" "$out" "$tmp/time"
 }
-ours() {  # ours NAME.EXT SETTINGS-TEXT [BINARY]
+ours() {  # ours NAME.EXT SETTINGS-TEXT [BINARY [WHO [OPTIONS...]]]
     local out=$tmp/$1
     /usr/bin/time -f "%e %U %S" -o "$tmp/time" "${3:-$advert}" --display none --fps 0 --seed 1234.5 --frames "$frames" \
-        --record "$out" >/dev/null
+        --record "$out" "${@:5}" >/dev/null
     row "${4:-starlit-advert}" "$2" "$out" "$tmp/time"
 }
 
@@ -65,6 +65,27 @@ done
 peer vp9-good5-28.webm "VP9, good, cpu-used 5, CRF 28" "${vp9[@]}" -deadline good -cpu-used 5 -crf 28
 peer vp9-rt6-32.webm "VP9, realtime, cpu-used 6, CRF 32" "${vp9[@]}" -deadline realtime -cpu-used 6 -crf 32
 peer vp9-rt6-28.webm "VP9, realtime, cpu-used 6, CRF 28" "${vp9[@]}" -deadline realtime -cpu-used 6 -crf 28
+ours advert-av1.webm "AV1, libaom cpu-used 6, CRF 35, row-mt" "$advert" starlit-advert --record-codec av1
+aom=(-c:v libaom-av1 -b:v 0 -row-mt 1 -cpu-used 6)
+for crf in 30 35 40; do
+    peer "aom6-$crf.webm" "AV1, libaom cpu-used 6, CRF $crf, row-mt" "${aom[@]}" -crf "$crf"
+done
+ours advert-av1.mp4 "AV1 in MP4, libaom cpu-used 6, CRF 35, row-mt" "$advert" starlit-advert --record-codec av1
+
+# Peak memory: the largest recordings (--record-scale 16, 5120x3840), 30 frames, the maximum
+# resident set size of the process.
+echo
+echo "| recording at 5120x3840, 30 frames | peak resident MB |"
+echo "|---|---|"
+for c in "gif -" "mp4 -" "mp4 av1" "webm -" "webm av1"; do
+    read -r ext codec <<<"$c"
+    extra=()
+    [ "$codec" = - ] || extra=(--record-codec "$codec")
+    /usr/bin/time -f "%M" -o "$tmp/peak" "$advert" --display none --fps 0 --frames 30 --record-scale 16 \
+        --record "$tmp/big.$ext" "${extra[@]}" >/dev/null
+    printf '| %s | %d |\n' "$ext${extra[*]:+ ${extra[*]}}" "$(( $(tail -1 "$tmp/peak") / 1024 ))"
+    rm -f "$tmp/big.$ext"
+done
 
 # Start-up: to the end of the first frame, headless and in the terminal's way of drawing (neither
 # maps the window system's module), against /bin/true (the dynamic loader and a process alone) and

@@ -68,6 +68,31 @@ TEST(Options, RecordingsTakeTheirFormatFromTheNameAndTheirSizeFromTheScale) {
     }
 }
 
+// A video's codec: its format's default, or the one --record-codec names, in any case, wherever it
+// is taken (AV1 unpaced or with nothing shown).
+TEST(Options, VideosTakeTheCodecNamedOrTheirFormatsDefault) {
+    const struct {
+        std::vector<std::string> args;
+        const char* encoder;
+    } cases[] = {
+        {{"--record", "a.mp4"}, "libx264"},
+        {{"--record", "a.webm"}, "libvpx-vp9"},
+        {{"--record", "a.mp4", "--record-codec", "h264"}, "libx264"},
+        {{"--record", "a.webm", "--record-codec", "VP9"}, "libvpx-vp9"},
+        {{"--record", "a.mp4", "--record-codec", "av1", "--display", "none"}, "libaom-av1"},
+        {{"--record", "a.webm", "--record-codec", "av1", "--fps", "0"}, "libaom-av1"},
+        {{"--record", "-", "--record-format", "webm", "--record-codec", "av1", "--display", "none"}, "libaom-av1"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse_options(c.args);
+        ASSERT_FALSE(r.exit_status) << c.args[1] << ": " << r.output;
+        const auto format = *outputs::recording_format(*r.options.record, r.options.record_format);
+        const outputs::VideoCoding* coding = outputs::video_coding(format, r.options.record_codec);
+        ASSERT_NE(coding, nullptr) << c.args[1];
+        EXPECT_STREQ(coding->codec.encoder, c.encoder) << c.args[1];
+    }
+}
+
 TEST(Options, NumbersAreDecimalAndRatesCoverTheirWholeRange) {
     auto r = parse_options({"--frames", "010", "--scale", "016", "--fps", "1e-9", "--seed", "-5"});
     ASSERT_FALSE(r.exit_status) << r.output;
@@ -165,6 +190,15 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--door", "DOOR.SYS", "--display", "window"}, "--door shows the advert to a caller: use it without --display"},
         {{"--record", "", "--record-format", "gif"}, "--record '': expected a file name, or - for standard output"},
         {{"--record-format", "gif"}, "--record-format names the format of a recording: use it with --record"},
+        {{"--record-codec", "h265"}, "--record-codec 'h265': expected h264, vp9 or av1"},
+        {{"--record-codec", "av1"}, "--record-codec names the codec of a video: use it with --record"},
+        {{"--record", "a.webm", "--record-codec", "h264"}, "--record-codec h264: a webm takes vp9 or av1"},
+        {{"--record", "a.mp4", "--record-codec", "vp9"}, "--record-codec vp9: a mp4 takes h264 or av1"},
+        {{"--record", "a.gif", "--record-codec", "av1"},
+         "--record-codec av1: the recording is a gif, not a video (mp4 or webm)"},
+        {{"--record", "a.webm", "--record-codec", "av1"},
+         "--record-codec av1 is coded slower than the advert runs: record it with --display none or --fps 0, or "
+         "choose another codec to record beside the advert shown at its pace"},
         {{"--record-scale", "2", "--record-exact"},
          "--record-scale and --record-exact cannot be used together: the exact frames are 320x200"},
     };

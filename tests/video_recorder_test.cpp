@@ -68,7 +68,7 @@ DecodedVideo decode_video(const std::filesystem::path& path) {
         return out;
     }
     const AVStream* stream = container->streams[index];
-    out.codec = codec->name;
+    out.codec = avcodec_get_name(stream->codecpar->codec_id);  // the codec, whichever decoder reads it
     out.frame_rate = stream->avg_frame_rate;
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, stream->codecpar);
@@ -128,56 +128,66 @@ int distance(display::Rgb8 a, display::Rgb8 b) {
 
 }  // namespace
 
-// Each video format's row names a container, an encoder and settings this FFmpeg has, the encoder
-// one of the row's codec, and every setting one the encoder or the container takes; a format the
-// video recorder does not write has no coding.
+// Each video format's row names, for every codec it takes, a container, an encoder and settings
+// this FFmpeg has, the encoder one of the codec's, and every setting one the encoder or the
+// container takes; a format the video recorder does not write has no coding.
 TEST(VideoCoding, EveryVideoRowNamesWhatFfmpegHas) {
     for (const outputs::FileFormatDescription& d : outputs::file_formats) {
         SCOPED_TRACE(std::string(d.name));
         if (d.writer != outputs::FileWriter::VideoRecorder) {
-            EXPECT_EQ(d.video, nullptr);
+            EXPECT_TRUE(d.videos.empty());
             continue;
         }
-        ASSERT_NE(d.video, nullptr);
-        const outputs::VideoCoding& c = *d.video;
-        const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
-        ASSERT_NE(encoder, nullptr) << c.encoder;
-        const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(c.codec);
-        ASSERT_NE(codec, nullptr) << c.codec;
-        EXPECT_EQ(encoder->id, codec->id);
-        AVCodecContext* context = avcodec_alloc_context3(encoder);
-        AVFormatContext* muxer = nullptr;
-        ASSERT_GE(avformat_alloc_output_context2(&muxer, nullptr, c.container, nullptr), 0) << c.container;
-        EXPECT_EQ(std::string(muxer->oformat->name).find(c.container), 0u) << muxer->oformat->name;
-        const auto takes = [](void* object, const char* key) {
-            return av_opt_find(object, key, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
-        };
-        const struct {
-            const char* what;
-            const outputs::CodingOptions& options;
-            void* object;
-        } lists[] = {{"good", c.good, context}, {"live", c.live, context},
-                     {"seekable", c.seekable, muxer}, {"streamed", c.streamed, muxer}};
-        for (const auto& list : lists) {
-            for (const outputs::CodingOption& o : list.options) {
-                if (!o.key) break;
-                EXPECT_TRUE(takes(list.object, o.key)) << list.what << ": " << o.key;
-                EXPECT_NE(o.value, nullptr) << list.what << ": " << o.key;
+        ASSERT_FALSE(d.videos.empty());
+        for (const outputs::VideoCoding& coding : d.videos) {
+            const outputs::CodecCoding& c = coding.codec;
+            const outputs::ContainerCoding& box = coding.container;
+            SCOPED_TRACE(c.encoder);
+            EXPECT_EQ(c.codec, outputs::name_of(c.id));
+            const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
+            ASSERT_NE(encoder, nullptr) << c.encoder;
+            const AVCodecDescriptor* codec = avcodec_descriptor_get_by_name(c.codec);
+            ASSERT_NE(codec, nullptr) << c.codec;
+            EXPECT_EQ(encoder->id, codec->id);
+            AVCodecContext* context = avcodec_alloc_context3(encoder);
+            AVFormatContext* muxer = nullptr;
+            ASSERT_GE(avformat_alloc_output_context2(&muxer, nullptr, box.container, nullptr), 0) << box.container;
+            EXPECT_EQ(std::string(muxer->oformat->name).find(box.container), 0u) << muxer->oformat->name;
+            EXPECT_EQ(avformat_query_codec(muxer->oformat, codec->id, FF_COMPLIANCE_NORMAL), 1) << box.container;
+            const auto takes = [](void* object, const char* key) {
+                return av_opt_find(object, key, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
+            };
+            const struct {
+                const char* what;
+                const outputs::CodingOptions& options;
+                void* object;
+            } lists[] = {{"good", c.good, context},
+                         {"live", c.live, context},
+                         {"large", c.large, context},
+                         {"seekable", box.seekable, muxer},
+                         {"streamed", box.streamed, muxer}};
+            for (const auto& list : lists) {
+                for (const outputs::CodingOption& o : list.options) {
+                    if (!o.key) break;
+                    EXPECT_TRUE(takes(list.object, o.key)) << list.what << ": " << o.key;
+                    EXPECT_NE(o.value, nullptr) << list.what << ": " << o.key;
+                }
             }
+            EXPECT_NE(c.good[0].key, nullptr) << "an encoder without settings";
+            if (box.timescale) {
+                EXPECT_TRUE(takes(muxer, box.timescale)) << box.timescale;
+            }
+            avformat_free_context(muxer);
+            avcodec_free_context(&context);
         }
-        EXPECT_NE(c.good[0].key, nullptr) << "an encoder without settings";
-        if (c.timescale) {
-            EXPECT_TRUE(takes(muxer, c.timescale)) << c.timescale;
-        }
-        avformat_free_context(muxer);
-        avcodec_free_context(&context);
     }
 }
 
-// Ten seconds at 70 frames a second, at the default 960x720: MP4, WebM, and WebM as recorded beside
-// the advert shown live (VP9's real-time mode). The floors are what these encoders give today with
-// a margin: the lowest frame's PSNR was 33.7 dB (MP4), 33.7 dB (WebM) and 33.5 dB (live WebM), and
-// the logo within 14 to 20 of its colour in each channel.
+// Ten seconds at 70 frames a second, at the default 960x720: MP4, WebM, WebM as recorded beside
+// the advert shown live (VP9's real-time mode), and AV1 in WebM. The floors are what these
+// encoders give today with a margin: the lowest frame's PSNR was 33.7 dB (MP4), 33.7 dB (WebM),
+// 33.5 dB (live WebM) and 33.8 dB (AV1), and the logo within 9 to 20 of its colour in each
+// channel.
 TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
     const struct {
         const char* name;
@@ -185,9 +195,11 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
         const char* codec;
         double psnr_floor;
         int colour_distance;
+        std::optional<outputs::VideoCodec> codec_choice = std::nullopt;
     } cases[] = {{"advert.mp4", false, "h264", 32.0, 24},
                  {"advert.webm", false, "vp9", 32.0, 24},
-                 {"live.webm", true, "vp9", 32.0, 24}};
+                 {"live.webm", true, "vp9", 32.0, 24},
+                 {"av1.webm", false, "av1", 32.0, 24, outputs::VideoCodec::Av1}};
     const auto dir = std::filesystem::temp_directory_path() / ("starlit-video-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Cleanup {
@@ -201,7 +213,7 @@ TEST_F(Recording, VideoHasEveryFrameAtSeventyASecondAndLooksLikeTheAdvert) {
         const auto format = *outputs::recording_format(path.string());
         const outputs::RecordSize size = outputs::record_size(format, {}, false);
         ASSERT_EQ(size, (outputs::RecordSize{960, 720}));
-        const auto recorder = outputs::open_file_output({path.string(), format, size, c.live ? 70.0 : 0.0, c.live});
+        const auto recorder = outputs::open_file_output({path.string(), format, size, c.live ? 70.0 : 0.0, c.live, c.codec_choice});
         ASSERT_EQ(recorder->error(), "");
         FrameKeeper keeper;
         starlit_test::boot_headless(starlit_test::fixed_time, {&keeper, recorder.get()}, 700);

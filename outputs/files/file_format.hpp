@@ -5,6 +5,7 @@
 // format is a row here and its writer. Kept apart from the writers, so that the options can check
 // a name without the codecs.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ enum class FileFormat { Png, Gif, Mp4, Webm, Ans };
 // The output that writes a format.
 enum class FileWriter { Screenshot, GifRecorder, VideoRecorder, AnsRecorder };
 
+// The video codecs, as --record-codec names them.
+enum class VideoCodec { H264, Vp9, Av1 };
+
+struct VideoCodecName {
+    VideoCodec codec;
+    std::string_view name;
+};
+inline constexpr VideoCodecName video_codecs[] = {{VideoCodec::H264, "h264"}, {VideoCodec::Vp9, "vp9"}, {VideoCodec::Av1, "av1"}};
+
 // How a video format is coded, in FFmpeg's own names: what the program hands the video module
 // (video_recorder.hpp), so plain data, the same on both sides. Each list of options is in the
 // order FFmpeg is given them and ends at the first without a key.
@@ -24,45 +34,84 @@ struct CodingOption {
 };
 inline constexpr int most_coding_options = 6;
 using CodingOptions = CodingOption[most_coding_options];
-struct VideoCoding {
-    const char* container;       // the muxer: "mp4"
+
+// A codec's side of a coding: its encoder and the encoder's settings.
+struct CodecCoding {
+    VideoCodec id;
     const char* encoder;         // the encoder: "libx264"
     const char* codec;           // the codec, whose other encoder serves when that one is missing: "h264"
     CodingOptions good;          // the encoder's settings for a recording made on its own
-    CodingOptions live;          // and for one made beside the advert shown live at its pace
+    CodingOptions live;          // and for one made beside the advert shown live at its pace; none when
+                                 // the encoder cannot keep up (such a recording is refused)
+    long large_pixels;           // a frame of more pixels than this takes `large` too, after the others,
+    CodingOptions large;         // so that the encoder's frames in flight stay within memory
+};
+
+// A container's side: the muxer and its settings.
+struct ContainerCoding {
+    const char* container;       // the muxer: "mp4"
     const char* timescale;       // the container's option that counts time in the frame rate's own
                                  // ticks (given the rate's numerator), or null
     CodingOptions seekable;      // the container's settings into a file it can go back in
     CodingOptions streamed;      // and into a pipe, which it cannot
 };
 
+struct VideoCoding {
+    ContainerCoding container;
+    CodecCoding codec;
+};
+
 // The encoders and their settings, chosen by measuring ten seconds of the advert at 960x720
-// (size, SSIM against the exact enlargement, time: see the README): near-transparent quality for
-// the sharp pixels of the screen. VP9 in libvpx's good mode at cpu-used 4 is half the size of its
-// real-time mode at the same or better SSIM, but takes longer than the advert runs; so only a
-// recording made beside the advert shown live at its pace uses the real-time mode (speed 6),
-// which keeps up. CRF 28 in both keeps the thin strokes of the logo close to their colours.
+// (size, SSIM against the exact enlargement, CPU: bench/video_bench.sh, docs/FIGURES.md):
+// near-transparent quality for the sharp pixels of the screen. VP9 in libvpx's good mode at
+// cpu-used 4 is half the size of its real-time mode at the same or better SSIM, but takes longer
+// than the advert runs; so only a recording made beside the advert shown live at its pace uses the
+// real-time mode (speed 6), which keeps up. CRF 28 in both keeps the thin strokes of the logo
+// close to their colours.
 //
-// An MP4 counts time in the frame rate's ticks (70 a second), not a multiple of it. Its index goes
-// first, so that a player can start before it has the whole file. Into a pipe an MP4 cannot go
-// back to put it there: it is written in fragments instead, each with its own.
-inline constexpr VideoCoding h264_in_mp4{"mp4",
-                                         "libx264",
-                                         "h264",
-                                         {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
-                                         {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
-                                         "video_track_timescale",
-                                         {{"movflags", "+faststart"}},
-                                         {{"movflags", "frag_keyframe+empty_moov+default_base_moof"}}};
-inline constexpr VideoCoding vp9_in_webm{
-    "webm",
+// AV1 through libaom at cpu-used 6 (its fastest good mode) and CRF 35 is the smallest file at the
+// default WebM's SSIM or better; it codes slower than the advert runs, and libaom's real-time mode
+// falls far below that quality, so AV1 is not recorded beside the advert shown live.
+//
+// At large sizes (the largest recordings are 5120x3840, 29 MB a frame in yuv420p) every frame an
+// encoder holds counts: its lookahead, its frame threads and its references are bounded there so
+// that a recording stays within a gigabyte; below that size the settings are the ones above, and
+// so are the files.
+inline constexpr CodecCoding h264{VideoCodec::H264,
+                                  "libx264",
+                                  "h264",
+                                  {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
+                                  {{"preset", "medium"}, {"crf", "18"}, {"tune", "animation"}},
+                                  1920L * 1440,
+                                  {{"x264-params", "rc-lookahead=0:bframes=0:ref=1:sync-lookahead=0:sliced-threads=1"}}};
+inline constexpr CodecCoding vp9{
+    VideoCodec::Vp9,
     "libvpx-vp9",
     "vp9",
     {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}},
     {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}},
-    nullptr,
-    {},
-    {}};
+    2560L * 1920,
+    {{"lag-in-frames", "0"}}};
+inline constexpr CodecCoding av1{VideoCodec::Av1,
+                                 "libaom-av1",
+                                 "av1",
+                                 {{"crf", "35"}, {"b", "0"}, {"cpu-used", "6"}, {"row-mt", "1"}},
+                                 {},
+                                 1280L * 960,
+                                 {{"lag-in-frames", "0"}}};
+
+// An MP4 counts time in the frame rate's ticks (70 a second), not a multiple of it. Its index goes
+// first, so that a player can start before it has the whole file. Into a pipe an MP4 cannot go
+// back to put it there: it is written in fragments instead, each with its own.
+inline constexpr ContainerCoding mp4{"mp4",
+                                     "video_track_timescale",
+                                     {{"movflags", "+faststart"}},
+                                     {{"movflags", "frag_keyframe+empty_moov+default_base_moof"}}};
+inline constexpr ContainerCoding webm{"webm", nullptr, {}, {}};
+
+// Each container's codings, its default first.
+inline constexpr VideoCoding mp4_codings[] = {{mp4, h264}, {mp4, av1}};
+inline constexpr VideoCoding webm_codings[] = {{webm, vp9}, {webm, av1}};
 
 struct FileFormatDescription {
     FileFormat format;
@@ -71,14 +120,15 @@ struct FileFormatDescription {
     int default_scale;      // a recording is 320 N by 240 N; 0 for a still: the screen's 320x200, and
                             // for the ANSI animation, whose size is 80x25 characters
     std::string_view what;  // for the help
-    const VideoCoding* video = nullptr;  // how the video recorder codes it
+    std::span<const VideoCoding> videos = {};  // how the video recorder codes it: the codecs it
+                                               // takes, its default first
 };
 
 inline constexpr FileFormatDescription file_formats[] = {
     {FileFormat::Png, "png", FileWriter::Screenshot, 0, "an 8-bit indexed PNG"},
     {FileFormat::Gif, "gif", FileWriter::GifRecorder, 2, "a looping GIF"},
-    {FileFormat::Mp4, "mp4", FileWriter::VideoRecorder, 3, "an MP4 (H.264) video", &h264_in_mp4},
-    {FileFormat::Webm, "webm", FileWriter::VideoRecorder, 3, "a WebM (VP9) video", &vp9_in_webm},
+    {FileFormat::Mp4, "mp4", FileWriter::VideoRecorder, 3, "an MP4 (H.264) video", mp4_codings},
+    {FileFormat::Webm, "webm", FileWriter::VideoRecorder, 3, "a WebM (VP9) video", webm_codings},
     {FileFormat::Ans, "ans", FileWriter::AnsRecorder, 0, "an ANSI animation for board software (80x25, at 115200 baud)"},
 };
 
@@ -87,6 +137,23 @@ constexpr const FileFormatDescription& describe(FileFormat format) {
         if (d.format == format) return d;
     }
     return file_formats[0];
+}
+
+// How a video format is coded with `codec` (by default, its first), or null when it takes no such
+// codec.
+constexpr const VideoCoding* video_coding(FileFormat format, std::optional<VideoCodec> codec = {}) {
+    for (const VideoCoding& c : describe(format).videos) {
+        if (!codec || c.codec.id == *codec) return &c;
+    }
+    return nullptr;
+}
+
+// The name --record-codec gives a codec: "av1".
+constexpr std::string_view name_of(VideoCodec codec) {
+    for (const VideoCodecName& n : video_codecs) {
+        if (n.codec == codec) return n.name;
+    }
+    return {};
 }
 
 constexpr bool is_recording(FileFormat format) { return describe(format).writer != FileWriter::Screenshot; }

@@ -38,6 +38,7 @@ struct FileRequest {
     RecordSize size{320, 200};
     double frames_per_second = 0;
     bool shown_live = false;
+    std::optional<VideoCodec> codec;  // a video's, else its format's default; one it takes
 };
 
 // The output the format's description names, with its file opened: error() says whether it is.

@@ -230,18 +230,20 @@ struct VideoRecorder::Impl final : RecordingFile {
     }
 
     bool start(const VideoCoding& coding, bool live) {
+        const CodecCoding& c = coding.codec;
+        const ContainerCoding& box = coding.container;
         if (!opened()) return false;
         // Errors are reported by the program, in its own words: the libraries' are only kept, for
         // the cause they name.
         av_log_set_level(AV_LOG_QUIET);
         av_log_set_callback(keep_errors);
-        const AVCodec* codec = avcodec_find_encoder_by_name(coding.encoder);
+        const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
         if (!codec) {
-            const AVCodecDescriptor* other = avcodec_descriptor_get_by_name(coding.codec);
+            const AVCodecDescriptor* other = avcodec_descriptor_get_by_name(c.codec);
             if (other) codec = avcodec_find_encoder(other->id);
         }
-        if (!codec) return fail(std::string("this FFmpeg has no ") + coding.codec + " encoder", 0);
-        int code = avformat_alloc_output_context2(&muxer, nullptr, coding.container, nullptr);
+        if (!codec) return fail(std::string("this FFmpeg has no ") + c.codec + " encoder", 0);
+        int code = avformat_alloc_output_context2(&muxer, nullptr, box.container, nullptr);
         if (code < 0) return fail("no muxer", code);
 
         encoder = avcodec_alloc_context3(codec);
@@ -265,7 +267,9 @@ struct VideoRecorder::Impl final : RecordingFile {
         encoder->color_trc = AVCOL_TRC_BT709;
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        set_options(&options, live ? coding.live : coding.good);
+        if (live && !c.live[0].key) return fail(std::string("cannot code ") + c.codec + " as fast as the advert runs", 0);
+        set_options(&options, live ? c.live : c.good);
+        if (static_cast<long>(size.width) * size.height > c.large_pixels) set_options(&options, c.large);
         forget_log();
         code = avcodec_open2(encoder, codec, &options);
         av_dict_free(&options);
@@ -292,8 +296,8 @@ struct VideoRecorder::Impl final : RecordingFile {
         muxer->io_open = open_read_back;
         muxer->io_close2 = close_read_back;
         AVDictionary* mux_options = nullptr;
-        if (coding.timescale) av_dict_set_int(&mux_options, coding.timescale, rate.num, 0);
-        set_options(&mux_options, seekable ? coding.seekable : coding.streamed);
+        if (box.timescale) av_dict_set_int(&mux_options, box.timescale, rate.num, 0);
+        set_options(&mux_options, seekable ? box.seekable : box.streamed);
         code = avformat_write_header(muxer, &mux_options);
         av_dict_free(&mux_options);
         if (code < 0) return fail("cannot start the file", code);
