@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "outputs/fit.hpp"
 #include "outputs/window/x11_deadline.hpp"
@@ -78,6 +79,20 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
 // letterboxed in its middle, so that the memory and the bytes sent for a frame stay bounded
 // whatever size the window is given.
 constexpr int largest_side = 8192;
+
+class ScreensaverOutput final : public Output {
+public:
+    explicit ScreensaverOutput(SaverWindow window);
+    ~ScreensaverOutput() override;
+    std::string open() override;
+    Event present(const Picture& picture, KeyBuffer& keys) override;
+    void close(const Picture& last) override;
+
+private:
+    struct Impl;
+    SaverWindow window_;
+    std::unique_ptr<Impl> impl_;
+};
 
 struct ScreensaverOutput::Impl {
     Display* display = nullptr;
@@ -424,5 +439,8 @@ void ScreensaverOutput::close(const Picture&) {
     x11::give_back_errors();
     impl_.reset();
 }
+
+
+Output* new_screensaver_output(SaverWindow window) noexcept { return new (std::nothrow) ScreensaverOutput(window); }
 
 }  // namespace outputs

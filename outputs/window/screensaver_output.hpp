@@ -19,19 +19,9 @@ struct SaverWindow {
     unsigned long id = 0;
 };
 
-class ScreensaverOutput final : public Output {
-public:
-    explicit ScreensaverOutput(SaverWindow window);
-    ~ScreensaverOutput() override;
-    std::string open() override;
-    Event present(const Picture& picture, KeyBuffer& keys) override;
-    void close(const Picture& last) override;
-
-private:
-    struct Impl;
-    SaverWindow window_;
-    std::unique_ptr<Impl> impl_;
-};
+// The screensaver's drawing into `window`: no keys, nothing printed, letterboxed 4:3 at the
+// window's size; nullptr when there is no memory for it.
+Output* new_screensaver_output(SaverWindow window) noexcept;
 
 // The picture at `width` by `height` pixels as the screensaver draws it (palette indices, row by
 // row): 4:3 and centred, black around it; enlarged by nearest neighbour and, where smaller than

@@ -1,17 +1,11 @@
 // The window module's entry point: the table of what the program asks of it (window_module.hpp).
 #include "outputs/window/window_module.hpp"
 
-#include <new>
-
 namespace {
 
-outputs::Output* window(const outputs::WindowOptions& options) {
-    return new (std::nothrow) outputs::WindowOutput(options);
-}
+outputs::Output* window(const outputs::WindowOptions& options) { return outputs::new_window_output(options); }
 
-outputs::Output* screensaver(const outputs::SaverWindow& window) {
-    return new (std::nothrow) outputs::ScreensaverOutput(window);
-}
+outputs::Output* screensaver(const outputs::SaverWindow& window) { return outputs::new_screensaver_output(window); }
 
 constexpr outputs::WindowModule table{window, screensaver, outputs::window_display_reachable};
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -168,6 +169,22 @@ constexpr int largest_side = 16384;
 // The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
 // neighbour. It draws straight into the window's surface and hands the display only the
 // rectangles that changed, so a frame in which a few stars moved costs next to nothing.
+class WindowOutput final : public Output {
+public:
+    explicit WindowOutput(WindowOptions options);
+    ~WindowOutput() override;
+    std::string open() override;
+    Event present(const Picture& picture, KeyBuffer& keys) override;
+    void close(const Picture& last) override;
+    bool wait_for_key(const std::function<bool()>& stop) override;
+    bool input_waiting() override;
+
+private:
+    struct Impl;
+    WindowOptions options_;
+    std::unique_ptr<Impl> impl_;
+};
+
 struct WindowOutput::Impl {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;            // the window's own, owned by SDL (or by `own`)
@@ -420,5 +437,8 @@ bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
     }
     return true;
 }
+
+
+Output* new_window_output(WindowOptions options) noexcept { return new (std::nothrow) WindowOutput(options); }
 
 }  // namespace outputs

@@ -16,21 +16,9 @@ struct WindowOptions {
     bool fullscreen = false;
 };
 
-class WindowOutput final : public Output {
-public:
-    explicit WindowOutput(WindowOptions options);
-    ~WindowOutput() override;
-    std::string open() override;
-    Event present(const Picture& picture, KeyBuffer& keys) override;
-    void close(const Picture& last) override;
-    bool wait_for_key(const std::function<bool()>& stop) override;
-    bool input_waiting() override;
-
-private:
-    struct Impl;
-    WindowOptions options_;
-    std::unique_ptr<Impl> impl_;
-};
+// The desktop window (SDL2), 4:3 as on a VGA monitor, sized by `options`; nullptr when there is no
+// memory for it.
+Output* new_window_output(WindowOptions options) noexcept;
 
 // The key texts one SDL event puts in the keyboard buffer: characters come from text input
 // events (one key each, code 0 and scan code 0 for a character code page 437 lacks), every other
