@@ -16,12 +16,9 @@ if [ "$(id -u)" -ne 0 ]; then echo "skipped: making a Debian root needs root"; e
 if ! getent hosts deb.debian.org >/dev/null; then echo "skipped: the Debian mirror is not reachable"; exit 77; fi
 export LC_ALL=C.UTF-8 TERM=dumb
 
-mkdir -p "$work_parent"
-work=$(mktemp -d "$work_parent/deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+debian_work "$work_parent" deb
 
-check "make deb-package builds the packages" \
-    sh -c 'make -s -C "$1" deb-package DEB_BUILD="$2/build" JOBS=2 >"$2/build.log" 2>&1' - "$source_dir" "$work"
+check "make deb-package builds the packages" make_debs "$source_dir" "$work/build" 022
 version=$(sed -n 's/^project(starlit_advert VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 deb=$work/build/starlit-advert_${version}_$arch.deb

@@ -11,15 +11,11 @@ source "$(dirname "$0")/lib.sh"
 require dpkg-buildpackage dh faketime
 export LC_ALL=C.UTF-8 TERM=dumb
 
-mkdir -p "$work_parent"
-work=$(mktemp -d "$work_parent/repro.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+debian_work "$work_parent" repro
 
-check "the first build (umask 022)" \
-    sh -c 'umask 022; make -s -C "$1" deb-package DEB_BUILD="$2/a" JOBS=2 >"$2/a.log" 2>&1' - "$source_dir" "$work"
+check "the first build (umask 022)" make_debs "$source_dir" "$work/a" 022
 check "the second build (umask 077, three days on, another folder)" \
-    sh -c 'umask 077; faketime -f +3d make -s -C "$1" deb-package DEB_BUILD="$2/elsewhere/b" JOBS=2 >"$2/b.log" 2>&1' \
-    - "$source_dir" "$work"
+    make_debs "$source_dir" "$work/elsewhere/b" 077 faketime -f +3d
 check "the second build ran on another day" \
     sh -c 'test "$(faketime -f +3d date +%F)" != "$(date +%F)"'
 debs=$(cd "$work/a" && ls ./*.deb 2>/dev/null)

@@ -261,6 +261,22 @@ safe_folder() {
     done
 }
 
+# debian_work PARENT NAME: $work, a folder of the test's own below PARENT for building the Debian
+# packages, removed when the test ends.
+debian_work() {
+    mkdir -p "$1"
+    work=$(mktemp -d "$1/$2.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+}
+# make_debs SOURCE DEST UMASK [PREFIX...]: make deb-package from SOURCE into DEST with UMASK (run
+# under PREFIX, such as faketime, when given), its output in DEST.log.
+make_debs() {
+    local source=$1 dest=$2 mask=$3
+    shift 3
+    mkdir -p "$(dirname "$dest")"
+    (umask "$mask" && "$@" make -s -C "$source" deb-package DEB_BUILD="$dest" JOBS=2 >"$dest.log" 2>&1)
+}
+
 # The closing line, and the status: 0 only when something was checked and nothing failed (a test
 # that checked nothing, because a case list came out empty or a loop never ran, is no pass).
 finish() {

@@ -38,7 +38,7 @@ private:
 using MakeCell = ScreenCell (*)(const Dots& dots, int column, int row);
 
 // One way of drawing in cells: `dots_x` by `dots_y` dots a cell, each cell made by `make_cell`.
-// Each way's file instantiates its drawing, where its `make_cell` is seen.
+// Each way's header defines its `make_cell`, so that it is inlined into the loop.
 template <int dots_x, int dots_y, MakeCell make_cell>
 class CellsOf final : public CellDrawing {
 public:
