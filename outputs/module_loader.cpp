@@ -50,6 +50,10 @@ std::string module_path(const char* file) {
 std::string unsafe(const std::string& name, const struct stat& st) {
     const std::string what = (S_ISDIR(st.st_mode) ? "the folder " : "") + name;
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) return what + " belongs to another user";
+    // A sticky folder that others may write (/tmp) lets none of them rename or remove an entry that
+    // is not theirs, and the entry below it on the way to the module has been found root's or this
+    // user's already: what is below cannot be changed by another user.
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) return {};
     if (st.st_mode & S_IWOTH) return what + " is writable by others";
     if (st.st_mode & S_IWGRP) return what + " is writable by its group";
     return {};

@@ -250,12 +250,14 @@ PY
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 
 # safe_folder DIR: DIR and every folder above it belong to root or to this user and none may be
-# written by its group or others: the program's rule for where its video module may be loaded from.
+# written by its group or others but a sticky one: the program's rule for where its modules may be
+# loaded from.
 safe_folder() {
     local dir
     dir=$(realpath "$1") || return 1
     while :; do
-        [ -z "$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$(id -u)" \) -o -perm /022 \))" ] || return 1
+        # A sticky folder (/tmp) keeps others from replacing the entry below it, already checked.
+        [ -z "$(find "$dir" -maxdepth 0 \( \( ! -user 0 ! -user "$(id -u)" \) -o \( -perm /022 ! -perm -1000 \) \))" ] || return 1
         [ "$dir" = / ] && return 0
         dir=$(dirname "$dir")
     done

@@ -111,16 +111,24 @@ END
         "$compiler" -shared -fPIC -o "$tmp/other_build.so" "$tmp/other_build.c" || compiler=""
 fi
 
-# A copy of the program in a folder that others may write (below /tmp), the planted module at its
-# installed place relative to it: refused, never loaded.
+# A copy of the program below /tmp, and another user's module planted at its installed place
+# relative to it (their folder beside the copy): refused, never loaded. (As root, who can give the
+# folder to another user.)
 if [ -n "$compiler" ] && [ -n "$safe" ]; then
     place=$(realpath --relative-to="$safe/prefix/bin" "$module")
     mkdir -p "$tmp/copy/bin" "$(dirname "$tmp/copy/bin/$place")"
     cp "$bin" "$tmp/copy/bin/starlit-advert"
     cp "$tmp/planted.so" "$tmp/copy/bin/$place"
     chmod -R go-w "$tmp/copy"
-    refused "planted below /tmp" "$tmp/copy/bin/starlit-advert" "could have been changed by another user: the folder /tmp is writable by others"
-    check "planted below /tmp: not loaded" test ! -e "$tmp/loaded"
+    planted=$(realpath "$(dirname "$(dirname "$tmp/copy/bin/$place")")")
+    if [ "$(id -u)" -eq 0 ] && chown -R nobody "$planted" 2>/dev/null; then
+        refused "another user's module planted below /tmp" "$tmp/copy/bin/starlit-advert" \
+            "could have been changed by another user: $planted.* belongs to another user"
+        check "another user's module planted below /tmp: not loaded" test ! -e "$tmp/loaded"
+        chown -R 0 "$planted"
+    else
+        echo "skipped: another user's planted module (giving a folder to another user needs root)"
+    fi
     # A copy in a safe folder with the module where a built program's would be beside it: that is
     # not its place, and no second place is tried.
     mkdir -p "$safe/copy/lib/starlit-advert"
