@@ -8,7 +8,8 @@
 //
 // Code is loaded only from where no other user could have put it: the module and every folder
 // above it belong to root or to the user the program runs as, and none is writable by its group
-// or by others (a sticky /tmp is writable by others: anyone may put a file there). The module
+// or by others, but a sticky folder such as /tmp: there anyone may put a file, but none may
+// replace the entry below it on the way, which is itself root's or the user's. The module
 // must be a whole shared object for this machine, and of this very build (the identity it
 // exports, and its entry point named by it): anything else is refused with a message, before it
 // is loaded or before any of its code is called.
