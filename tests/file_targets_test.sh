@@ -25,7 +25,14 @@ char_full() { mknod "$1" c 1 7 2>/dev/null; }
 directory() { mkdir "$1"; }
 socket() { python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$1"; }
 fifo_alone() { mkfifo "$1"; }
-fifo_read() { mkfifo "$1"; timeout 30 cat "$1" >"$1.got" & readers+=($!); }
+# A reader in its open of the FIFO (the system call it waits in: openat, or open) counts as one:
+# the program's check at start must not run before the reader got there, under load too.
+opening() {
+    local child call
+    child=$(pgrep -P "$1" -x cat) || return 1
+    read -r call _ <"/proc/$child/syscall" 2>/dev/null && { [ "$call" = 257 ] || [ "$call" = 2 ]; }
+}
+fifo_read() { mkfifo "$1"; timeout 30 cat "$1" >"$1.got" & readers+=($!); eventually opening "$!"; }
 nothing() { :; }
 mode_is() { test "$(stat -c %a "$1")" = "$2"; }
 is_char() { test -c "$1"; }
