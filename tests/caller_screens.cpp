@@ -7,15 +7,14 @@
 //   starlit-caller-screens exit-cells FRAME
 //       the exit screen of the golden run ended by a key after frame FRAME, as the program's own
 //       text screen holds it: one line a row, each cell "CH,FG,BG" in hex (the code page 437 byte
-//       and its PC colours, 0 to 15), separated by spaces; the first line is "COLUMNS ROWS".
-//   starlit-caller-screens exit-picture FRAME OUT.ppm
-//       that exit screen drawn as an 80x25 text screen in cells of 8x16 pixels: each cell's glyph
-//       from the 8x16 font of display/ in its foreground over its background, the colours the
-//       first sixteen of the VGA palette, as a PPM (P6).
+//       and its PC colours, 0 to 15), separated by spaces, after a first line "COLUMNS ROWS
+//       CURSOR_ROW CURSOR_COLUMN" (the cursor's place, 1-based).
+//   starlit-caller-screens font
+//       the 8x16 font of display/ that the text screen is drawn with: a line for each of the 256
+//       glyphs, its sixteen rows top first in hex, bit 7 the leftmost pixel.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "advert/advert.hpp"
 #include "display/display.hpp"
@@ -29,7 +28,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: starlit-caller-screens picture FRAME COLUMNS ROWS | exit-cells FRAME | exit-picture FRAME OUT.ppm\n",
+    std::fputs("usage: starlit-caller-screens picture FRAME COLUMNS ROWS | exit-cells FRAME | font\n",
                stderr);
     return 2;
 }
@@ -59,7 +58,7 @@ display::TextScreen exit_screen(long long frame) {
 
 int exit_cells(long long frame) {
     const display::TextScreen text = exit_screen(frame);
-    std::printf("%d %d\n", text.columns, display::text_rows);
+    std::printf("%d %d %d %d\n", text.columns, display::text_rows, text.cursor_row, text.cursor_column);
     for (int row = 1; row <= display::text_rows; ++row) {
         for (int column = 1; column <= text.columns; ++column) {
             const display::Cell& c = text.cell(row, column);
@@ -70,43 +69,23 @@ int exit_cells(long long frame) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int exit_picture(long long frame, const char* out_path) {
-    const display::TextScreen text = exit_screen(frame);
-    const display::Palette8 colours = display::to_8bit(display::vga_default_palette());
-    constexpr int width = 80 * 8, height = display::text_rows * 16;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, 0);
-    for (int row = 1; row <= display::text_rows; ++row) {
-        for (int column = 1; column <= text.columns; ++column) {
-            const display::Cell& c = text.cell(row, column);
-            const auto& glyph = display::font8x16_glyph(c.ch);
-            for (int y = 0; y < 16; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    const display::Rgb8 colour = colours[(glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? c.fg & 15 : c.bg & 15];
-                    unsigned char* p = &rgb[(static_cast<std::size_t>((row - 1) * 16 + y) * width + static_cast<std::size_t>((column - 1) * 8 + x)) * 3];
-                    p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
-                }
-            }
-        }
+int font() {
+    for (int code = 0; code < 256; ++code) {
+        for (const std::uint8_t row : display::font8x16_glyph(static_cast<std::uint8_t>(code))) std::printf("%02x", row);
+        std::printf("\n");
     }
-    std::FILE* out = std::fopen(out_path, "wb");
-    if (!out) {
-        std::perror(out_path);
-        return 1;
-    }
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    const bool written = std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
-    return std::fclose(out) == 0 && written ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "font") return font();
     if (argc < 3) return usage();
     const std::string what = argv[1];
     const long long frame = std::atoll(argv[2]);
     if (frame < 1) return usage();
     if (what == "picture" && argc == 5) return picture(frame, std::atoi(argv[3]), std::atoi(argv[4]));
     if (what == "exit-cells" && argc == 3) return exit_cells(frame);
-    if (what == "exit-picture" && argc == 4) return exit_picture(frame, argv[3]);
     return usage();
 }
