@@ -32,6 +32,18 @@ def ended(proc, seconds):
         return False
 
 
+def reaped(pid, seconds):
+    """The wait status of child `pid` once it ends, within `seconds`; else it is killed first."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return status
+        time.sleep(0.05)
+    os.kill(pid, signal.SIGKILL)
+    return os.waitpid(pid, 0)[1]
+
+
 def serve_one(args):
     """A listener on a free port of 127.0.0.1 that hands its one connection to the program as its
     standard input and output, as inetd does. Returns the port and the program's process."""
@@ -314,7 +326,7 @@ def telnet_session(term, columns, rows, args, key_after=None):
         os.kill(pid, signal.SIGTERM)
     except ProcessLookupError:
         pass
-    os.waitpid(pid, 0)
+    reaped(pid, 5)
     os.close(fd)
     return ok, proc.returncode, got
 
@@ -553,7 +565,7 @@ got = pty_read(fd, 2)
 raw_meanwhile = not termios.tcgetattr(fd)[3] & termios.ECHO
 os.kill(pid, signal.SIGUSR1)
 got += pty_read(fd, 5)
-_, wait_status = os.waitpid(pid, 0)
+wait_status = reaped(pid, 10)
 after = termios.tcgetattr(fd)
 os.close(fd)
 check("door in a pseudo-terminal: SIGUSR1 ends it with the cursor shown and the terminal's mode as it was",
