@@ -311,8 +311,11 @@ def telnet_session(term, columns, rows, args, key_after=None):
     port, start = serve_one(args)
     pid, fd = pty.fork()
     if pid == 0:
-        os.environ.update(TERM=term, LC_ALL="C.UTF-8")
-        os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+        try:
+            os.environ.update(TERM=term, LC_ALL="C.UTF-8")
+            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+        finally:
+            os._exit(127)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
     proc = start()
     if key_after is not None:
@@ -558,7 +561,10 @@ with open(drop, "w") as f:
     f.write(door32.format(type=0, handle=0, emulation=1))
 pid, fd = pty.fork()
 if pid == 0:
-    os.execve(program, [program, "--door", drop], env)
+    try:
+        os.execve(program, [program, "--door", drop], env)
+    finally:
+        os._exit(127)
 fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 before = termios.tcgetattr(fd)
 got = pty_read(fd, 2)
