@@ -21,12 +21,13 @@ export TERM=linux LC_ALL=C.UTF-8 HOME=/tmp LD_LIBRARY_PATH=/lib/x86_64-linux-gnu
 # A frame a 31.7 years: the console keeps showing the first frame.
 setsid -c /build/starlit-advert --display terminal --seed 1234.5 --fps 1e-9 </dev/tty1 >/dev/tty1 2>/tmp/err &
 advert=$!
-# The screen once it holds still: read the same twice, a second apart.
+# The screen once the picture is on it (half blocks, df and dc in the console's font) and it holds
+# still: read the same twice, a second apart.
 last=""
-for second in $(seq 90); do
+for second in $(seq 200); do
     sleep 1
     now=$(md5sum </dev/vcsa1)
-    [ "$now" = "$last" ] && [ "$second" -gt 2 ] && break
+    [ "$now" = "$last" ] && od -An -tx1 -v </dev/vcsa1 | grep -q ' d[fc]' && break
     last=$now
 done
 echo "screen begin"; base64 </dev/vcsa1; echo "screen end"

@@ -66,7 +66,15 @@ open(sys.argv[2], 'wb').write(b''.join(rows))
 PY
     "$find_frame" "$tmp/picture.rgb" 960 720 5 >"$tmp/found" 2>&1
 }
-check "the display shows a frame of the golden run, 960x720 by the window's rule" within 600 screen_shows_a_frame ||
+# Looked at until it shows one, for two minutes at most (a loaded machine emulates slowly).
+shown_within() {
+    local deadline=$((SECONDS + $1))
+    until screen_shows_a_frame; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 1
+    done
+}
+check "the display shows a frame of the golden run, 960x720 by the window's rule" shown_within 120 ||
     { cat "$tmp/found"; head -2 "$tmp/screen.ppm" | tr '\n' ' '; echo; }
 check "letterboxed 4:3 in the 1280x720 mode: black beside it" picture_between "$tmp/screen.ppm" 160 1120
 check "the program still runs: the window's keys are the console's" sh -c "! grep -q '^status' '$tmp/serial.log'"

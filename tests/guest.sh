@@ -81,7 +81,7 @@ guest_modules() {
 
 # guest_boot SCRIPT [QEMU OPTION...]: packs the initramfs with SCRIPT as the guest's work (run by
 # its init with the report going to the serial port, then the machine powers off), and boots it
-# on one emulated core in the background ($guest_pid).
+# on one emulated core in the background ($guest_pid), for 290 seconds at most.
 guest_boot() {
     local script=$1
     shift
@@ -100,7 +100,8 @@ INIT
     cp "$script" "$root/work.sh"
     (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$tmp/initrd.gz"
     rm -rf "$root"
-    qemu-system-x86_64 -accel tcg -smp 1 -m 1024 -nodefaults -no-reboot -display none \
+    # Bounded by itself too, should the test be ended before its EXIT trap could stop it.
+    timeout 290 qemu-system-x86_64 -accel tcg -smp 1 -m 1024 -nodefaults -no-reboot -display none \
         -kernel "$kernel" -initrd "$tmp/initrd.gz" \
         -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init" \
         -serial "file:$tmp/serial.log" -monitor "unix:$tmp/monitor,server,nowait" "$@" \
