@@ -530,6 +530,73 @@ TEST(HalfBlocks, InSixteenOrEightColoursEachTheNearestOfThem) {
     }
 }
 
+// On the Linux console: the 16 colours as it takes them, bright foregrounds by bold over the eight
+// backgrounds (its SGR 100 to 107 are the plain ones), the characters in UTF-8, never code page
+// 437 nor a bright code of 90 and up.
+TEST(HalfBlocks, OnTheLinuxConsoleBoldForBrightOnEightBackgrounds) {
+    using D = outputs::ColourDepth;
+    const struct {
+        display::Rgb8 top, bottom;
+        const char* expected;  // the cell at the top left, after the cursor's move
+    } cases[] = {
+        {{255, 40, 40}, {0, 0, 0}, "\x1b[0;1;31;40m\xe2\x96\x80"},    // bright red over black
+        {{64, 0, 0}, {0, 0, 0}, "\x1b[0;31;40m\xe2\x96\x80"},         // red over black
+        {{0, 0, 0}, {60, 60, 60}, "\x1b[0;1;30;40m\xe2\x96\x84"},     // dark grey below: the lower half
+        {{255, 255, 80}, {0, 0, 150}, "\x1b[0;1;33;44m\xe2\x96\x80"}, // bright over a plain background
+        {{0, 0, 150}, {255, 255, 80}, "\x1b[0;1;33;44m\xe2\x96\x84"}, // the bright half as the foreground
+        // Two bright halves: the dimmer one taken to its plain colour, as the background.
+        {{255, 255, 255}, {255, 80, 80}, "\x1b[0;1;37;41m\xe2\x96\x80"},
+    };
+    for (const auto& c : cases) {
+        Frame f = blank_frame();
+        f.palette[200] = c.top;
+        f.palette[201] = c.bottom;
+        f.pixel(0, 0) = 200;
+        f.pixel(0, 1) = 201;
+        outputs::HalfBlocks r(D::Console16);
+        r.place({320, 100});
+        const std::string bytes = r.picture(f.view());
+        EXPECT_EQ(bytes.substr(0, 3 + std::strlen(c.expected)), std::string("\x1b[H") + c.expected)
+            << testing::PrintToString(bytes.substr(0, 40));
+        for (const char* never : {"38;", "48;", "[9", ";9", "[10", ";10"}) EXPECT_EQ(bytes.find(never), std::string::npos) << never;
+    }
+}
+
+// The console is sent its own 16 colours whatever its description and COLORTERM say; its font's
+// Unicode map decides braille, which needs every one of the 256 patterns.
+TEST(LinuxConsole, SixteenColoursAndBrailleOnlyWhereTheFontHasIt) {
+    using D = outputs::ColourDepth;
+    EXPECT_EQ(outputs::colour_depth(nullptr, "linux", nullptr, nullptr, 8, true), D::Console16);
+    EXPECT_EQ(outputs::colour_depth("truecolor", "linux", nullptr, nullptr, 8, true), D::Console16);
+    EXPECT_EQ(outputs::colour_depth(nullptr, "linux", nullptr, nullptr, 8, false), D::Colours8);
+    std::vector<char32_t> all;
+    for (char32_t c = U'\u28FF'; c >= U'\u2800'; --c) all.push_back(c), all.push_back(c);  // backwards, each twice
+    all.push_back(U'\u2580'), all.push_back(U'A');
+    EXPECT_TRUE(outputs::holds_braille(all));
+    std::vector<char32_t> short_of_one;
+    for (char32_t c = U'\u2800'; c <= U'\u28FF'; ++c)
+        if (c != U'\u28A5') short_of_one.push_back(c);
+    short_of_one.push_back(U'\u2900');
+    EXPECT_FALSE(outputs::holds_braille(short_of_one));
+    EXPECT_FALSE(outputs::holds_braille({}));
+    // A descriptor that is no virtual terminal: the console only as TERM names it, with no braille.
+    const outputs::Console named = outputs::linux_console(-1, "linux", false);
+    EXPECT_TRUE(named.is);
+    EXPECT_FALSE(named.braille);
+    EXPECT_TRUE(outputs::linux_console(-1, "linux-16color", false).is);
+    EXPECT_FALSE(outputs::linux_console(-1, "xterm", false).is);
+    EXPECT_FALSE(outputs::linux_console(-1, "linux", true).is) << "inside tmux the terminal is tmux's";
+    // Without braille in its font, half blocks at every size and for --terminal-graphics braille;
+    // no pixel drawing.
+    using G = outputs::TerminalGraphics;
+    const outputs::TerminalAnswers none{};
+    for (const G wanted : {G::Auto, G::Braille, G::Blocks, G::Kitty, G::Sixel})
+        for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 25}, outputs::TerminalSize{160, 64}})
+            EXPECT_EQ(outputs::choose_terminal_graphics(wanted, none, true, size, false), G::Blocks) << static_cast<int>(wanted);
+    EXPECT_EQ(outputs::choose_terminal_graphics(G::Auto, none, true, {160, 64}, true), G::Braille) << "a font with braille";
+    EXPECT_EQ(outputs::choose_terminal_graphics(G::Kitty, none, true, {80, 25}, true), G::Braille);
+}
+
 TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
     Frame f = blank_frame();
     f.pixel(7, 9) = 8;  // one dark grey star

@@ -1,8 +1,12 @@
 #include "outputs/terminal/capabilities.hpp"
 
 #include <langinfo.h>
+#include <linux/kd.h>
 #include <locale.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +22,9 @@ bool inside_multiplexer(const char* term, const char* tmux, const char* sty) {
     return given(tmux) || given(sty) || (term && (!std::strncmp(term, "screen", 6) || !std::strncmp(term, "tmux", 4)));
 }
 
-ColourDepth colour_depth(const char* colorterm, const char* term, const char* tmux, const char* sty, int described) {
+ColourDepth colour_depth(const char* colorterm, const char* term, const char* tmux, const char* sty, int described,
+                         bool console) {
+    if (console) return ColourDepth::Console16;
     const bool truecolour = colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit"));
     const bool in_tmux = tmux && *tmux;
     const bool in_screen = (sty && *sty) || (!in_tmux && term && !std::strncmp(term, "screen", 6));
@@ -116,10 +122,47 @@ bool stacks_sixel_images(const TerminalAnswers& answers) {
     return false;
 }
 
+bool holds_braille(std::vector<char32_t> mapped) {
+    std::sort(mapped.begin(), mapped.end());
+    mapped.erase(std::unique(mapped.begin(), mapped.end()), mapped.end());
+    const auto first = std::lower_bound(mapped.begin(), mapped.end(), U'\u2800');
+    const auto last = std::upper_bound(mapped.begin(), mapped.end(), U'\u28FF');
+    return last - first == 256;
+}
+
+namespace {
+
+// The characters the console's font has glyphs for, from its Unicode map; empty when it cannot be
+// read. The kernel says how many pairs it holds when the room given is too small.
+std::vector<char32_t> console_font_map(int fd) {
+    std::vector<unipair> pairs(512);
+    for (int tries = 0; tries < 4; ++tries) {
+        unimapdesc map{static_cast<unsigned short>(pairs.size()), pairs.data()};
+        if (::ioctl(fd, GIO_UNIMAP, &map) == 0) {
+            std::vector<char32_t> mapped;
+            for (std::size_t i = 0; i < map.entry_ct && i < pairs.size(); ++i) mapped.push_back(pairs[i].unicode);
+            return mapped;
+        }
+        if (errno != ENOMEM || map.entry_ct <= pairs.size()) return {};
+        pairs.resize(std::min<std::size_t>(map.entry_ct, 65535));
+    }
+    return {};
+}
+
+}  // namespace
+
+Console linux_console(int fd, const char* term, bool multiplexer) {
+    if (multiplexer) return {};
+    int mode = 0;
+    if (::ioctl(fd, KDGETMODE, &mode) == 0) return {true, holds_braille(console_font_map(fd))};
+    return {term && !std::strncmp(term, "linux", 5), false};
+}
+
 TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& a, bool multiplexer,
-                                          const TerminalSize& size) {
-    const TerminalGraphics cells =
-        size.columns >= 320 && size.rows >= 100 ? TerminalGraphics::Blocks : TerminalGraphics::Braille;
+                                          const TerminalSize& size, bool braille) {
+    const TerminalGraphics cells = (size.columns >= 320 && size.rows >= 100) || !braille ? TerminalGraphics::Blocks
+                                                                                          : TerminalGraphics::Braille;
+    if (wanted == TerminalGraphics::Braille && !braille) return TerminalGraphics::Blocks;
     const TerminalGraphics best = a.kitty && !multiplexer ? TerminalGraphics::Kitty : a.sixel ? TerminalGraphics::Sixel : cells;
     // A pixel drawing asked for that the terminal's answers say it cannot show gives way to the
     // best it has: a blank screen for the whole run would tell nobody anything.

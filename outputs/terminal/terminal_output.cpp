@@ -216,8 +216,9 @@ TerminalSize TerminalOutput::size_now() {
 // terminal stacks images), and waits 300 ms at most for the answers, however long or slow they
 // are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
+    // The console has no pixel drawing to ask for, and would print the kitty query as text.
     if ((wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel && wanted_ != TerminalGraphics::Kitty) ||
-        plain()) {
+        plain() || console_.is) {
         return;
     }
     link_.send(start_up_query(multiplexer_));
@@ -230,6 +231,7 @@ std::string TerminalOutput::open() {
     if (std::string why = take_terminal(); !why.empty()) return why;
     open_ = true;
     multiplexer_ = inside_multiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+    if (!caller_) console_ = linux_console(STDOUT_FILENO, std::getenv("TERM"), multiplexer_);
     ask_terminal();
     lay_out();
     return {};
@@ -241,14 +243,16 @@ ColourDepth TerminalOutput::depth() const {
     // A caller's terminal is not the one TERM describes: it is its own terminal type, if any.
     if (caller_) return colour_depth(nullptr, caller_input_->session().terminal_type().c_str(), nullptr, nullptr);
     const char* term = std::getenv("TERM");
-    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"), terminfo_colours(term));
+    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"), terminfo_colours(term),
+                        console_.is);
 }
 
 void TerminalOutput::lay_out() {
     const TerminalSize size = size_now();
     rows_ = size.rows, columns_ = size.columns;
     answer_until_.reset();  // the screen is cleared below: an answer on it goes too
-    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
+    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_ || console_.is, size,
+                                                               !console_.is || console_.braille);
     std::string bytes = drawing_ ? drawing_->forget() : "";
     if (plain()) {
         if (!drawing_) drawing_ = std::make_unique<PlainMessages>();
@@ -259,6 +263,12 @@ void TerminalOutput::lay_out() {
     if (graphics != wanted_ && refused && a.answered && !multiplexer_ && given_way_.empty()) {
         given_way_ = std::string(wanted_ == TerminalGraphics::Kitty ? "kitty" : "sixel") +
                      ": the terminal says it cannot show it, so the advert was drawn in " + name_of(graphics) + " instead";
+    }
+    if (graphics != wanted_ && console_.is && wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Ansi &&
+        given_way_.empty()) {
+        given_way_ = std::string(name_of(wanted_)) + ": the Linux console " +
+                     (wanted_ == TerminalGraphics::Braille ? "font has no braille" : "cannot show it") +
+                     ", so the advert was drawn in " + name_of(graphics) + " instead";
     }
     const ColourDepth colours = depth();
     if (!drawing_ || graphics != in_use_) {

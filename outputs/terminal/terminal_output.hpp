@@ -10,6 +10,7 @@
 
 #include "outputs/output.hpp"
 #include "outputs/terminal/caller.hpp"
+#include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/colours.hpp"
 #include "outputs/terminal/drawing.hpp"
 #include "outputs/terminal/graphics.hpp"
@@ -54,6 +55,7 @@ private:
     TerminalGraphics wanted_;
     TerminalGraphics in_use_ = TerminalGraphics::Blocks;
     bool multiplexer_ = false;
+    Console console_;  // the Linux console, and whether its font has braille
     bool open_ = false;
     bool hung_up_ = false;  // the terminal is gone: reading it gives an end or an error
     std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out
