@@ -259,19 +259,9 @@ Event KioskOutput::present(const Picture& frame, KeyBuffer&) {
         clip_of(0, screen_width, 0, screen_height);
     } else {
         // Runs of changed rows, each painted across the columns that changed in it.
-        int run_top = -1, run_left = screen_width, run_right = -1;
-        for (int y = 0; y <= screen_height; ++y) {
-            const display::RowChange row =
-                y < screen_height ? display::row_change(frame.row(y), shown_->view().row(y)) : display::RowChange{0, -1};
-            if (row.changed()) {
-                if (run_top < 0) run_top = y;
-                run_left = std::min(run_left, row.left);
-                run_right = std::max(run_right, row.right);
-            } else if (run_top >= 0) {
-                paint(frame, run_left, run_right + 1, run_top, y);
-                clip_of(run_left, run_right + 1, run_top, y);
-                run_top = -1, run_left = screen_width, run_right = -1;
-            }
+        for (const display::ChangedRun& run : display::changed_runs(frame, shown_->view())) {
+            paint(frame, run.left, run.right, run.top, run.bottom);
+            clip_of(run.left, run.right, run.top, run.bottom);
         }
     }
     // Displays that do not scan the buffer out as it is written (a virtual GPU's) are told what

@@ -282,19 +282,8 @@ struct SdlWindow {
 
     // Runs of changed rows, each painted across the columns that changed in it.
     void paint_changes(const Picture& frame, std::vector<SDL_Rect>& rects) {
-        int run_top = -1, run_left = screen_width, run_right = -1;
-        for (int y = 0; y <= screen_height; ++y) {
-            const display::RowChange row =
-                y < screen_height ? display::row_change(frame.row(y), shown->view().row(y)) : display::RowChange{0, -1};
-            if (row.changed()) {
-                if (run_top < 0) run_top = y;
-                run_left = std::min(run_left, row.left);
-                run_right = std::max(run_right, row.right);
-            } else if (run_top >= 0) {
-                rects.push_back(paint(frame, run_left, run_right + 1, run_top, y));
-                run_top = -1, run_left = screen_width, run_right = -1;
-            }
-        }
+        for (const display::ChangedRun& run : display::changed_runs(frame, shown->view()))
+            rects.push_back(paint(frame, run.left, run.right, run.top, run.bottom));
     }
 
     std::string open(const WindowOptions& options) {
