@@ -95,6 +95,28 @@ for case in "screen|1234.pts-0.host||\e[0;40m\e[2J\e[1H$spaces\e[2H|38;5;" "xter
     check "$name: never $unsent" sh -c '! grep -qaF -- "$1" "$2"' - "$(printf "$unsent")" "$tmp/colours.bytes"
 done
 
+# A real GNU screen inside tmux: the program inherits tmux's TMUX and screen's STY, and is sent
+# the colours of screen's TERM (screen's log of its window holds what the program wrote): with
+# screen's own 8, the nearest of those, never the 256 that screen would turn into 8 of its own.
+if type -P screen >/dev/null; then
+    mkdir -m 700 "$tmp/screens"
+    printf 'env >"%s/screen.env"\ntimeout --foreground 30 "%s" --display terminal --seed 1234.5 --frames 70\n' "$tmp" "$bin" >"$tmp/in-screen.sh"
+    start_tmux 100 30 "env SCREENDIR='$tmp/screens' SYSSCREENRC=/dev/null HOME='$tmp' screen -c /dev/null -L -Logfile '$tmp/screen.log' sh '$tmp/in-screen.sh'"
+    check "screen inside tmux: the program runs and ends" within 300 grep -qaF $'\e[?1049l' "$tmp/screen.log"
+    stop_tmux
+    inner=$(sed -n 's/^TERM=//p' "$tmp/screen.env")
+    check "screen inside tmux: both TMUX and STY reach the program" grep -q '^TMUX=.' "$tmp/screen.env"
+    check "screen inside tmux: STY too" grep -q '^STY=.' "$tmp/screen.env"
+    if [ "$(tput -T "$inner" colors 2>/dev/null)" = 8 ]; then
+        check "screen inside tmux (TERM=$inner): black in 8 colours" grep -qaF $'\e[0;40m\e[2J' "$tmp/screen.log"
+        check "screen inside tmux (TERM=$inner): never 256 colours" sh -c '! grep -qa "[34]8;5;" "$1"' - "$tmp/screen.log"
+    else
+        check "screen inside tmux (TERM=$inner): 256 colours" grep -qaF $'\e[0;48;5;16m\e[2J' "$tmp/screen.log"
+    fi
+else
+    echo "skipped: GNU screen inside tmux (screen is not installed; make test installs it)"
+fi
+
 # A pixel drawing asked for that the terminal says it cannot show, or a multiplexer does not pass
 # on: the best it has instead, and one line that says why below the exit screen; none when it can.
 # MODE|DA1|kitty's answer|the multiplexer's variable|outcome|a code drawn|why.
