@@ -1,8 +1,8 @@
 #include "outputs/terminal/capabilities.hpp"
 
 #include <langinfo.h>
-#include <unistd.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +186,9 @@ TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const Termina
     const TerminalGraphics cells =
         size.columns >= 320 && size.rows >= 100 ? TerminalGraphics::Blocks : TerminalGraphics::Braille;
     const TerminalGraphics best = a.kitty && !multiplexer ? TerminalGraphics::Kitty : a.sixel ? TerminalGraphics::Sixel : cells;
-    // A pixel drawing asked for that the terminal's answers say it cannot show gives way to the
-    // best it has: a blank screen for the whole run would tell nobody anything.
+    // A pixel drawing asked for that the terminal's answers say it cannot show, or that a
+    // multiplexer does not pass on, gives way to the best it has: a blank screen for the whole run
+    // would tell nobody anything.
     switch (wanted) {
         case TerminalGraphics::Kitty: return multiplexer || (a.answered && !a.kitty) ? best : wanted;
         case TerminalGraphics::Sixel: return (multiplexer || a.answered) && !a.sixel ? best : wanted;
@@ -209,12 +210,11 @@ const char* drawing_name(TerminalGraphics graphics) {
 std::string why_given_way(TerminalGraphics wanted, TerminalGraphics chosen, const TerminalAnswers& a, Multiplexer multiplexer) {
     if (chosen == wanted || (wanted != TerminalGraphics::Kitty && wanted != TerminalGraphics::Sixel)) return {};
     const bool kitty = wanted == TerminalGraphics::Kitty;
-    // A multiplexer passes no kitty graphics on; sixel only where it says it does.
-    const std::string why = multiplexer != Multiplexer::None && (kitty || !a.answered)
-                                ? std::string(multiplexer_name(multiplexer)) + " does not pass " +
-                                      (kitty ? "kitty graphics" : "sixel") + " on"
-                                : multiplexer != Multiplexer::None ? std::string(multiplexer_name(multiplexer)) + " says it cannot show it"
-                                                                   : "the terminal says it cannot show it";
+    // Who said no: a multiplexer passes no kitty graphics on, and sixel only where it answers that
+    // it does (its answer is its own, not the terminal's outside); else the terminal's answers.
+    std::string why = std::string(multiplexer_name(multiplexer)) + " says it cannot show it";
+    if (multiplexer != Multiplexer::None && (kitty || !a.answered))
+        why = std::string(multiplexer_name(multiplexer)) + " does not pass " + (kitty ? "kitty graphics" : "sixel") + " on";
     return std::string(kitty ? "kitty" : "sixel") + ": " + why + ", so the advert was drawn in " + drawing_name(chosen) + " instead";
 }
 

@@ -26,7 +26,7 @@ Multiplexer multiplexer_of(const char* term, const char* tmux, const char* sty, 
 // The program's ancestors' process ids, its parent first, as /proc gives them (at most 64).
 std::vector<long> ancestor_processes();
 
-// The multiplexer's name, for a line that says what it does not pass on.
+// The multiplexer's name, for a line that says what it does not pass on ("the terminal" for none).
 const char* multiplexer_name(Multiplexer multiplexer);
 
 // The colours to send: 24-bit where COLORTERM says the terminal takes them, but never inside GNU
