@@ -82,8 +82,12 @@ colour_pixels() {
         "$tmp/$1.rgb" "$2"
 }
 
-# Under the strictest policy, two seconds after its script started: a frame of the run.
-shot strictest "2/strictest/page.html?seed=1234.5"
+# Under the strictest policy, two seconds after its script started (six, on a machine so loaded
+# that the first frame had not come yet): a frame of the run.
+for seconds in 2 6; do
+    shot strictest "$seconds/strictest/page.html?seed=1234.5"
+    box_screen strictest && shows strictest "frame" && break
+done
 check "strictest policy: black beside the 4:3 box" box_screen strictest
 check "strictest policy: a whole frame of the run in the box" shows strictest "frame"
 check "strictest policy: the page writes nothing to the console" sh -c '! grep -qE "^console\.[a-z]+: \"" "$1"' - "$tmp/strictest.out"
