@@ -50,6 +50,9 @@ WAYLAND_DISPLAY=$(ls "$runtime" | grep '^wayland-[0-9]*$' | head -1)
 SWAYSOCK=$runtime/$(ls "$runtime" | grep '^sway-ipc' | head -1)
 export WAYLAND_DISPLAY SWAYSOCK
 bounded() { timeout 20 "$@"; }
+# The program's runs are bounded the same, each started as `timeout 20 "$bin" ... &` itself (not
+# through the function, whose subshell would stand between the test and timeout): $advert is
+# timeout, which hands a signal on to the program.
 
 # The window's place and state in sway's tree: "X Y W H FULLSCREEN SHELL", or nothing.
 window_rect() {
@@ -63,6 +66,9 @@ def walk(n):
 walk(json.load(sys.stdin))'
 }
 window_shown() { test -n "$(window_rect)"; }
+# Each run's window gone from sway's tree before the next starts, so that the next run's checks
+# see its own.
+window_gone() { test -z "$(window_rect)"; }
 # shows_a_frame W H: the window's pixels, W by H of them, are a whole frame of the golden run.
 shows_a_frame() {
     local x y w h rest
@@ -71,12 +77,12 @@ shows_a_frame() {
     bounded grim -g "$x,$y ${w}x$h" -t ppm "$tmp/shot.ppm" 2>/dev/null || return 1
     python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' \
         "$tmp/shot.ppm" >"$tmp/shot.rgb"
-    "$find_frame" "$tmp/shot.rgb" "$1" "$2" 10 >"$tmp/found" 2>&1
+    "$find_frame" "$tmp/shot.rgb" "$1" "$2" 100 >"$tmp/found" 2>&1
 }
 
 # The pixels: a frame a 31.7 years, so that the window keeps showing one of the first frames (the
 # window's first events may end the first frame's wait).
-bounded "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
+timeout 20 "$bin" --display window --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
 advert=$!
 check "the window appears under sway" within 100 window_shown
 read -r x y w h full shell <<<"$(window_rect)"
@@ -88,9 +94,24 @@ check "its pixels are a frame of the golden run enlarged by the window's rule" e
 kill -TERM "$(cat /proc/"$advert"/task/*/children)"; wait "$advert"; status=$?; advert=""
 check "SIGTERM ends it: status 0, nothing on standard error" sh -c "test $status -eq 0 && test ! -s '$tmp/err'" || echo "status $status"
 [ -s "$tmp/err" ] && cat "$tmp/err"
+check "its window is gone" within 50 window_gone
+
+# The pixels while it moves, four frames a second: each capture is one whole frame of the golden
+# run, a later one than the first two, so that both buffers have been drawn in turn over what
+# the other showed.
+timeout 20 "$bin" --display window --seed 1234.5 --fps 4 >/dev/null 2>"$tmp/err" </dev/null &
+advert=$!
+check "moving: the window appears" within 100 window_shown
+a_later_frame() { shows_a_frame 960 720 && read -r _ k <"$tmp/found" && test "$k" -ge "$1" && echo "$k" >"$tmp/frame"; }
+sleep 1.5
+check "moving: its pixels are a whole later frame of the golden run" eventually a_later_frame 4 || cat "$tmp/found"
+first=$(cat "$tmp/frame" 2>/dev/null || echo 0)
+check "moving: and a whole frame again later" within 100 a_later_frame $((first + 3)) || cat "$tmp/found"
+kill -TERM "$advert"; wait "$advert"; advert=""
+check "moving: its window is gone" within 50 window_gone
 
 # Alt+Enter and a key, with auto: no terminal is attached, so only a window can show it.
-bounded "$bin" >"$tmp/out" 2>"$tmp/err" </dev/null &
+timeout 20 "$bin" >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
 check "auto opens the window under Wayland" within 100 window_shown
 bounded swaymsg '[title="^The Starlit Cove BBS$"] focus' >/dev/null
@@ -113,11 +134,12 @@ expected_exit_screen >"$tmp/expected"
 check "the exit screen on standard output" cmp -s "$tmp/out" "$tmp/expected"
 check "nothing on standard error" test ! -s "$tmp/err"
 [ -s "$tmp/err" ] && cat "$tmp/err"
+check "its window is gone" within 50 window_gone
 
 # At an output scale of 2, --scale 2: 640x480 of the output's logical size, the picture in its
 # 1280x960 pixels.
 bounded swaymsg output HEADLESS-1 scale 2 >/dev/null
-bounded "$bin" --display window --scale 2 --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
+timeout 20 "$bin" --display window --scale 2 --seed 1234.5 --fps 1e-9 >/dev/null 2>"$tmp/err" </dev/null &
 advert=$!
 check "scale 2: the window appears" within 100 window_shown
 read -r x y w h full shell <<<"$(window_rect)"

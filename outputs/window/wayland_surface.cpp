@@ -14,22 +14,34 @@
 namespace outputs::wayland {
 namespace {
 
-// One of the two buffers the compositor is handed in turn: while it holds one (until it releases
-// it) the next frame goes into the other. What changed since a buffer was last brought up to
-// date is kept with it, so that only that is copied in.
+// One of the buffers the compositor is handed in turn: while it holds one (until it releases it)
+// the next frame goes into another. What was drawn into the others since a buffer was last drawn
+// into is kept with it, so that only that is copied in before the next frame is drawn over it.
 struct Buffer {
     wl_buffer* buffer = nullptr;
-    std::uint8_t* pixels = nullptr;
+    SDL_Surface* pixels = nullptr;  // the buffer's memory, as the output draws into it
     bool busy = false;
     bool all_stale = true;
     std::vector<SDL_Rect> stale;
 };
 
-// More changed rectangles than this kept for a buffer: it is brought up to date whole.
-constexpr std::size_t most_kept = 64;
+// More rectangles than this missed by a buffer (a frame of stars has a few dozen): it is brought
+// up to date whole.
+constexpr std::size_t most_kept = 1024;
+// More changed rectangles than this in a frame: the whole buffer is marked as damage.
+constexpr std::size_t most_damaged = 256;
 
 void released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 constexpr wl_buffer_listener buffer_listener{released};
+
+void copy(const SDL_Surface& from, SDL_Surface& to, const SDL_Rect& r) {
+    const auto* in = static_cast<const std::uint8_t*>(from.pixels);
+    auto* out = static_cast<std::uint8_t*>(to.pixels);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(to.pitch) + static_cast<std::size_t>(r.x) * 4;
+        std::memcpy(out + at, in + at, static_cast<std::size_t>(r.w) * 4);
+    }
+}
 
 }  // namespace
 
@@ -44,9 +56,8 @@ struct Surface::Impl {
     std::size_t size = 0;
     wl_shm_pool* pool = nullptr;
     std::array<Buffer, 2> buffers;
-    SDL_Surface* drawn = nullptr;  // what the output draws into; copied to a buffer when shown
-    std::vector<SDL_Rect> damage;  // changed since the last buffer handed over
-    bool all_damaged = true;
+    Buffer* drawing = nullptr;  // the one `next` handed out
+    Buffer* shown = nullptr;    // the one handed to the compositor last: the last frame, whole
 
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
         auto* self = static_cast<Impl*>(data);
@@ -59,13 +70,13 @@ struct Surface::Impl {
     void free_buffers() {
         for (Buffer& b : buffers) {
             if (b.buffer) wl_buffer_destroy(b.buffer);
+            if (b.pixels) SDL_FreeSurface(b.pixels);
             b = Buffer{};
         }
         if (pool) wl_shm_pool_destroy(pool);
         if (memory) ::munmap(memory, size);
         if (fd >= 0) ::close(fd);
-        if (drawn) SDL_FreeSurface(drawn);
-        pool = nullptr, memory = nullptr, fd = -1, size = 0, drawn = nullptr;
+        pool = nullptr, memory = nullptr, fd = -1, size = 0, drawing = nullptr, shown = nullptr;
     }
 
     ~Impl() {
@@ -74,11 +85,13 @@ struct Surface::Impl {
         if (queue) wl_event_queue_destroy(queue);
     }
 
-    void copy(Buffer& to, const SDL_Rect& r) {
-        for (int y = r.y; y < r.y + r.h; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * drawn->pitch + static_cast<std::size_t>(r.x) * 4;
-            std::memcpy(to.pixels + at, static_cast<std::uint8_t*>(drawn->pixels) + at, static_cast<std::size_t>(r.w) * 4);
-        }
+    // A buffer the compositor does not hold: the one shown last when it has let it go (nothing to
+    // bring up to date then), else another.
+    Buffer* free_buffer() {
+        if (shown && !shown->busy) return shown;
+        for (Buffer& b : buffers)
+            if (!b.busy) return &b;
+        return nullptr;
     }
 };
 
@@ -126,58 +139,63 @@ SDL_Surface* Surface::resize(int width, int height) {
         Buffer& b = s.buffers[i];
         b.buffer = wl_shm_pool_create_buffer(s.pool, static_cast<std::int32_t>(i * one), width, height, stride,
                                              WL_SHM_FORMAT_XRGB8888);
-        b.pixels = static_cast<std::uint8_t*>(s.memory) + i * one;
         wl_buffer_add_listener(b.buffer, &buffer_listener, &b);
+        // 32 bits, X R G B from the top byte down: wl_shm's XRGB8888 in memory.
+        b.pixels = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<std::uint8_t*>(s.memory) + i * one, width, height, 32,
+                                                      stride, SDL_PIXELFORMAT_RGB888);
+        if (!b.pixels) return s.free_buffers(), nullptr;
     }
-    // 32 bits, X R G B from the top byte down: wl_shm's XRGB8888 in memory.
-    s.drawn = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-    if (!s.drawn || s.drawn->pitch != stride) return s.free_buffers(), nullptr;
-    s.damage.clear();
-    s.all_damaged = true;
     // The drawable in the output's own pixels: the compositor shows each buffer pixel as one.
     int logical = 0, unused = 0;
     SDL_GetWindowSize(s.window, &logical, &unused);
     if (logical > 0 && width % logical == 0) wl_surface_set_buffer_scale(s.surface, width / logical);
-    return s.drawn;
+    return s.buffers[0].pixels;
+}
+
+SDL_Surface* Surface::next() {
+    Impl& s = *impl_;
+    if (!s.buffers[0].pixels) return nullptr;
+    wl_display_dispatch_queue_pending(s.display, s.queue);
+    // Every one held: the compositor lets one go once it has taken the later one, which a round
+    // trip sees. Should it keep them all, this frame is not drawn, and the next draws its changes.
+    Buffer* free = s.free_buffer();
+    if (!free && wl_display_roundtrip_queue(s.display, s.queue) >= 0) free = s.free_buffer();
+    if (!free) return nullptr;
+    if (s.shown && free != s.shown) {
+        if (free->all_stale) {
+            copy(*s.shown->pixels, *free->pixels, {0, 0, free->pixels->w, free->pixels->h});
+        } else {
+            for (const SDL_Rect& r : free->stale) copy(*s.shown->pixels, *free->pixels, r);
+        }
+    }
+    free->stale.clear();
+    free->all_stale = false;
+    s.drawing = free;
+    return free->pixels;
 }
 
 void Surface::present(const SDL_Rect* rects, int count) {
     Impl& s = *impl_;
-    if (!s.drawn) return;
-    wl_display_dispatch_queue_pending(s.display, s.queue);
-    for (int i = 0; i < count; ++i) s.damage.push_back(rects[i]);
+    Buffer* const drawn = s.drawing;
+    if (!drawn) return;
+    s.drawing = nullptr;
     for (Buffer& b : s.buffers) {
-        if (b.all_stale) continue;
+        if (&b == drawn || b.all_stale) continue;
         b.stale.insert(b.stale.end(), rects, rects + count);
         if (b.stale.size() > most_kept) b.all_stale = true, b.stale.clear();
     }
-    const auto free_buffer = [&s]() -> Buffer* {
-        for (Buffer& b : s.buffers)
-            if (!b.busy) return &b;
-        return nullptr;
-    };
-    // Both still held: the compositor lets one go once it has taken the later one, which a round
-    // trip sees. Should it keep both, the change waits with each buffer for the next frame.
-    Buffer* free = free_buffer();
-    if (!free && wl_display_roundtrip_queue(s.display, s.queue) >= 0) free = free_buffer();
-    if (!free) return;
-    if (free->all_stale) {
-        s.copy(*free, {0, 0, s.drawn->w, s.drawn->h});
-    } else {
-        for (const SDL_Rect& r : free->stale) s.copy(*free, r);
-    }
-    free->stale.clear();
-    free->all_stale = false;
-    wl_surface_attach(s.surface, free->buffer, 0, 0);
+    wl_surface_attach(s.surface, drawn->buffer, 0, 0);
+    const SDL_Rect whole{0, 0, drawn->pixels->w, drawn->pixels->h};
     const bool by_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s.surface)) >= 4;
-    if (s.all_damaged || s.damage.size() > most_kept) s.damage.assign(1, {0, 0, s.drawn->w, s.drawn->h});
-    for (const SDL_Rect& r : s.damage) {
-        if (by_buffer) wl_surface_damage_buffer(s.surface, r.x, r.y, r.w, r.h);
-        else wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
+    if (!by_buffer) {
+        wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
+    } else if (static_cast<std::size_t>(count) > most_damaged) {
+        wl_surface_damage_buffer(s.surface, whole.x, whole.y, whole.w, whole.h);
+    } else {
+        for (int i = 0; i < count; ++i) wl_surface_damage_buffer(s.surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
     }
-    s.damage.clear();
-    s.all_damaged = false;
-    free->busy = true;
+    drawn->busy = true;
+    s.shown = drawn;
     wl_surface_commit(s.surface);
     wl_display_flush(s.display);
 }

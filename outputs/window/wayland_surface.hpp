@@ -3,7 +3,9 @@
 // has none, and makes its window surface a texture drawn through OpenGL, which without a GPU is
 // Mesa's software renderer at many times the CPU. This one hands the compositor wl_shm buffers of
 // the window's own, at the drawable's size in the output's own pixels, with only the rectangles
-// that changed marked as damage.
+// that changed marked as damage. The output draws straight into the buffer it is given; the
+// buffer is brought up to date with what was drawn into the others since it was last drawn into,
+// copied from the one shown last, so that a frame costs what changed, not a copy of the window.
 #include <memory>
 
 struct SDL_Window;
@@ -18,10 +20,14 @@ public:
     // offers no shared memory): then SDL's own is used.
     static std::unique_ptr<Surface> of(SDL_Window* window);
     ~Surface();
-    // What the output draws into, at `width` by `height` pixels (the drawable), 32 bits a pixel;
-    // null when it cannot be made.
+    // Makes the buffers at `width` by `height` pixels (the drawable), 32 bits a pixel, and returns
+    // the first, for its size and pixel format; null when they cannot be made. Every buffer starts
+    // out stale: the first frame drawn after it must be drawn whole.
     SDL_Surface* resize(int width, int height);
-    // Shows the surface, the rectangles given as what changed.
+    // The buffer to draw the next frame into, showing the last frame handed to `present` (once
+    // one was); null while the compositor holds every buffer, when the frame is not drawn.
+    SDL_Surface* next();
+    // Shows the buffer `next` gave, the rectangles given as what was drawn into it.
     void present(const SDL_Rect* rects, int count);
 
     struct Impl;

@@ -214,16 +214,16 @@ struct WindowOutput::Impl {
         return true;
     }
 
-    // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
+    // Paints screen columns [left, right) of rows [top, bottom) into `into` and returns the
     // window rectangle painted.
-    SDL_Rect paint(const Picture& frame, int left, int right, int top, int bottom) {
+    SDL_Rect paint(SDL_Surface* into, const Picture& frame, int left, int right, int top, int bottom) {
         const Area screen{left, top, right - left, bottom - top};
         const Area at = map.enlarged(screen);
-        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        auto* base = static_cast<std::uint8_t*>(into->pixels);
         map.enlarge(
             screen, [&](int row) { return frame.row(row) + left; },
             [&](int y) {
-                return reinterpret_cast<std::uint32_t*>(base + (picture.y + at.top + y) * surface->pitch) + picture.x + at.left;
+                return reinterpret_cast<std::uint32_t*>(base + (picture.y + at.top + y) * into->pitch) + picture.x + at.left;
             },
             [&](std::uint8_t index) { return colours[index]; });
         return {picture.x + at.left, picture.y + at.top, at.width, at.height};
@@ -277,13 +277,16 @@ struct WindowOutput::Impl {
     // rectangles that changed.
     void draw(const Picture& frame) {
         if (!surface) return;
+        // Under Wayland a buffer of the window's own, showing the last frame drawn.
+        SDL_Surface* into = own ? own->next() : surface;
+        if (!into) return;
         std::vector<SDL_Rect> rects;
         if (map_palette(frame) || needs_redraw || !shown) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            paint(frame, 0, screen_width, 0, screen_height);
-            rects.push_back({0, 0, surface->w, surface->h});
+            SDL_FillRect(into, nullptr, SDL_MapRGB(into->format, 0, 0, 0));
+            paint(into, frame, 0, screen_width, 0, screen_height);
+            rects.push_back({0, 0, into->w, into->h});
         } else {
-            paint_changes(frame, rects);
+            paint_changes(into, frame, rects);
         }
         if (rects.empty()) {
         } else if (own) {
@@ -296,7 +299,7 @@ struct WindowOutput::Impl {
     }
 
     // Runs of changed rows, each painted across the columns that changed in it.
-    void paint_changes(const Picture& frame, std::vector<SDL_Rect>& rects) {
+    void paint_changes(SDL_Surface* into, const Picture& frame, std::vector<SDL_Rect>& rects) {
         int run_top = -1, run_left = screen_width, run_right = -1;
         for (int y = 0; y <= screen_height; ++y) {
             const display::RowChange row =
@@ -306,7 +309,7 @@ struct WindowOutput::Impl {
                 run_left = std::min(run_left, row.left);
                 run_right = std::max(run_right, row.right);
             } else if (run_top >= 0) {
-                rects.push_back(paint(frame, run_left, run_right + 1, run_top, y));
+                rects.push_back(paint(into, frame, run_left, run_right + 1, run_top, y));
                 run_top = -1, run_left = screen_width, run_right = -1;
             }
         }
