@@ -2,13 +2,19 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fractional-scale-v1-client-protocol.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <viewporter-client-protocol.h>
 #include <wayland-client.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace outputs::wayland {
@@ -43,14 +49,85 @@ void copy(const SDL_Surface& from, SDL_Surface& to, const SDL_Rect& r) {
     }
 }
 
+// Scales are counted in 120ths, as the compositor's fractional scale is.
+constexpr int whole = 120;
+
+// An output as the compositor describes it: its mode in pixels, as it is turned on the desktop,
+// and its place and size in the desktop's logical coordinates.
+struct Output {
+    std::uint32_t name = 0;  // the registry's
+    wl_output* output = nullptr;
+    zxdg_output_v1* logical = nullptr;
+    int mode_width = 0, mode_height = 0;
+    std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    int integer_scale = 1;
+    int x = 0, y = 0, width = 0, height = 0;
+
+    ~Output() {
+        if (logical) zxdg_output_v1_destroy(logical);
+        if (output) wl_output_destroy(output);
+    }
+    // The mode as the desktop has it: a quarter turn swaps its sides.
+    int shown_width() const { return transform % 2 ? mode_height : mode_width; }
+    int shown_height() const { return transform % 2 ? mode_width : mode_height; }
+    // Its scale: the mode's pixels over the logical size, to the nearest 120th; the integer one
+    // it announces where the compositor tells no logical size.
+    int scale() const {
+        if (width > 0 && shown_width() > 0) return std::max(1, static_cast<int>(std::lround(double(whole) * shown_width() / width)));
+        return whole * std::max(1, integer_scale);
+    }
+};
+
+void output_geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     const char*, const char*, std::int32_t transform) {
+    static_cast<Output*>(data)->transform = transform;
+}
+void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+    if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+    auto* o = static_cast<Output*>(data);
+    o->mode_width = width, o->mode_height = height;
+}
+void output_done(void*, wl_output*) {}
+void output_scale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->integer_scale = factor; }
+constexpr wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, nullptr, nullptr};
+
+void logical_position(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+    auto* o = static_cast<Output*>(data);
+    o->x = x, o->y = y;
+}
+void logical_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+    auto* o = static_cast<Output*>(data);
+    o->width = width, o->height = height;
+}
+void logical_done(void*, zxdg_output_v1*) {}
+void logical_name(void*, zxdg_output_v1*, const char*) {}
+constexpr zxdg_output_v1_listener logical_listener{logical_position, logical_size, logical_done, logical_name, logical_name};
+
+// How the buffers are made and shown: their size, the buffer scale, and whether a viewport shows
+// them at the window's logical size.
+struct Plan {
+    int width = 0, height = 0, buffer_scale = 1;
+    bool viewport = false;
+    friend bool operator==(const Plan&, const Plan&) = default;
+};
+
 }  // namespace
 
 struct Surface::Impl {
     SDL_Window* window = nullptr;
     wl_display* display = nullptr;
     wl_surface* surface = nullptr;
-    wl_event_queue* queue = nullptr;  // the buffers' events, dispatched here, apart from SDL's
+    wl_event_queue* queue = nullptr;  // the events of what this binds, dispatched here, apart from SDL's
+    wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_manager_v1* fractional_manager = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    int preferred_scale = 0;  // the compositor's for the surface, once it has told it
+    zxdg_output_manager_v1* logical_manager = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    Plan plan;  // the buffers'
     int fd = -1;
     void* memory = nullptr;
     std::size_t size = 0;
@@ -59,13 +136,43 @@ struct Surface::Impl {
     Buffer* drawing = nullptr;  // the one `next` handed out
     Buffer* shown = nullptr;    // the one handed to the compositor last: the last frame, whole
 
-    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    void describe_logically(Output& o) {
+        if (o.logical || !logical_manager) return;
+        o.logical = zxdg_output_manager_v1_get_xdg_output(logical_manager, o.output);
+        zxdg_output_v1_add_listener(o.logical, &logical_listener, &o);
+    }
+
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
         auto* self = static_cast<Impl*>(data);
-        if (!self->shm && std::strcmp(interface, wl_shm_interface.name) == 0) {
-            self->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        const auto is = [interface](const wl_interface& i) { return std::strcmp(interface, i.name) == 0; };
+        const auto bind = [&](const wl_interface& i, std::uint32_t most) {
+            return wl_registry_bind(registry, name, &i, std::min(version, most));
+        };
+        if (is(wl_shm_interface) && !self->shm) {
+            self->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+        } else if (is(wp_viewporter_interface) && !self->viewporter) {
+            self->viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+        } else if (is(wp_fractional_scale_manager_v1_interface) && !self->fractional_manager) {
+            self->fractional_manager = static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
+        } else if (is(zxdg_output_manager_v1_interface) && !self->logical_manager) {
+            self->logical_manager = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
+            for (auto& o : self->outputs) self->describe_logically(*o);
+        } else if (is(wl_output_interface) && version >= 2) {
+            auto o = std::make_unique<Output>();
+            o->name = name;
+            o->output = static_cast<wl_output*>(bind(wl_output_interface, 2));
+            wl_output_add_listener(o->output, &output_listener, o.get());
+            self->describe_logically(*o);
+            self->outputs.push_back(std::move(o));
         }
     }
-    static void global_remove(void*, wl_registry*, std::uint32_t) {}
+    static void global_remove(void* data, wl_registry*, std::uint32_t name) {
+        auto& outputs = static_cast<Impl*>(data)->outputs;
+        std::erase_if(outputs, [name](const auto& o) { return o->name == name; });
+    }
+    static void preferred(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+        static_cast<Impl*>(data)->preferred_scale = static_cast<int>(scale);
+    }
 
     void free_buffers() {
         for (Buffer& b : buffers) {
@@ -81,8 +188,46 @@ struct Surface::Impl {
 
     ~Impl() {
         free_buffers();
+        outputs.clear();
+        if (viewport) wp_viewport_destroy(viewport);
+        if (viewporter) wp_viewporter_destroy(viewporter);
+        if (fractional) wp_fractional_scale_v1_destroy(fractional);
+        if (fractional_manager) wp_fractional_scale_manager_v1_destroy(fractional_manager);
+        if (logical_manager) zxdg_output_manager_v1_destroy(logical_manager);
         if (shm) wl_shm_destroy(shm);
+        if (registry) wl_registry_destroy(registry);
         if (queue) wl_event_queue_destroy(queue);
+    }
+
+    // The output the window is on: SDL's display of the window is the output at its logical
+    // place; with one output, that one.
+    const Output* window_output() const {
+        if (outputs.empty()) return nullptr;
+        if (outputs.size() == 1) return outputs.front().get();
+        SDL_Rect bounds;
+        const int index = SDL_GetWindowDisplayIndex(window);
+        if (index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0) {
+            for (const auto& o : outputs)
+                if (o->x == bounds.x && o->y == bounds.y) return o.get();
+        }
+        return outputs.front().get();
+    }
+
+    Plan wanted() const {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        const Output* on = window_output();
+        const int scale = preferred_scale > 0 ? preferred_scale : on ? on->scale() : whole;
+        if (scale % whole == 0 || !viewporter) {
+            const int k = (scale + whole - 1) / whole;
+            return {width * k, height * k, k, false};
+        }
+        // Full screen: the output's own pixels, which its logical size rounded may not give.
+        if (on && width == on->width && height == on->height && on->shown_width() > 0) {
+            return {on->shown_width(), on->shown_height(), 1, true};
+        }
+        const auto at_scale = [scale](int logical) { return std::max(1, static_cast<int>(std::lround(double(logical) * scale / whole))); };
+        return {at_scale(width), at_scale(height), 1, true};
     }
 
     // A buffer the compositor does not hold: the one shown last when it has let it go (nothing to
@@ -105,17 +250,24 @@ std::unique_ptr<Surface> Surface::of(SDL_Window* window) {
     impl->surface = info.info.wl.surface;
     impl->queue = wl_display_create_queue(impl->display);
     if (!impl->queue) return nullptr;
-    // The registry on a queue of this surface's own, so that SDL's dispatching sees none of it.
+    // The registry on a queue of this surface's own, so that SDL's dispatching sees none of it;
+    // what is bound through it, and made from that, has its events there too.
     auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(impl->display));
     if (!display) return nullptr;
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), impl->queue);
-    wl_registry* registry = wl_display_get_registry(display);
+    impl->registry = wl_display_get_registry(display);
     wl_proxy_wrapper_destroy(display);
     static constexpr wl_registry_listener listener{Impl::global, Impl::global_remove};
-    wl_registry_add_listener(registry, &listener, impl.get());
+    wl_registry_add_listener(impl->registry, &listener, impl.get());
+    // The globals, then what the outputs tell of themselves.
     wl_display_roundtrip_queue(impl->display, impl->queue);
-    wl_registry_destroy(registry);
     if (!impl->shm) return nullptr;
+    if (impl->fractional_manager) {
+        impl->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(impl->fractional_manager, impl->surface);
+        static constexpr wp_fractional_scale_v1_listener fractional_listener{Impl::preferred};
+        wp_fractional_scale_v1_add_listener(impl->fractional, &fractional_listener, impl.get());
+    }
+    wl_display_roundtrip_queue(impl->display, impl->queue);
     return std::unique_ptr<Surface>(new Surface(std::move(impl)));
 }
 
@@ -123,10 +275,13 @@ Surface::Surface(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Surface::~Surface() = default;
 
-SDL_Surface* Surface::resize(int width, int height) {
+SDL_Surface* Surface::resize(int largest_side) {
     Impl& s = *impl_;
     s.free_buffers();
-    if (width <= 0 || height <= 0) return nullptr;
+    wl_display_dispatch_queue_pending(s.display, s.queue);
+    s.plan = s.wanted();
+    const int width = s.plan.width, height = s.plan.height;
+    if (width <= 0 || height <= 0 || width > largest_side || height > largest_side) return nullptr;
     const int stride = width * 4;
     const std::size_t one = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     s.size = one * s.buffers.size();
@@ -145,11 +300,23 @@ SDL_Surface* Surface::resize(int width, int height) {
                                                       stride, SDL_PIXELFORMAT_RGB888);
         if (!b.pixels) return s.free_buffers(), nullptr;
     }
-    // The drawable in the output's own pixels: the compositor shows each buffer pixel as one.
-    int logical = 0, unused = 0;
-    SDL_GetWindowSize(s.window, &logical, &unused);
-    if (logical > 0 && width % logical == 0) wl_surface_set_buffer_scale(s.surface, width / logical);
+    // Shown at the window's logical size: through the viewport at a fractional scale (made once,
+    // set back to the buffer's own size when the scale is whole again), else by the buffer scale,
+    // which goes with each buffer handed over.
+    int logical_width = 0, logical_height = 0;
+    SDL_GetWindowSize(s.window, &logical_width, &logical_height);
+    if (s.plan.viewport && !s.viewport) s.viewport = wp_viewporter_get_viewport(s.viewporter, s.surface);
+    if (s.viewport) {
+        if (s.plan.viewport) wp_viewport_set_destination(s.viewport, logical_width, logical_height);
+        else wp_viewport_set_destination(s.viewport, -1, -1);
+    }
     return s.buffers[0].pixels;
+}
+
+bool Surface::rescaled() {
+    Impl& s = *impl_;
+    wl_display_dispatch_queue_pending(s.display, s.queue);
+    return s.buffers[0].pixels && !(s.wanted() == s.plan);
 }
 
 SDL_Surface* Surface::next() {
@@ -184,13 +351,14 @@ void Surface::present(const SDL_Rect* rects, int count) {
         b.stale.insert(b.stale.end(), rects, rects + count);
         if (b.stale.size() > most_kept) b.all_stale = true, b.stale.clear();
     }
+    const auto version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s.surface));
     wl_surface_attach(s.surface, drawn->buffer, 0, 0);
-    const SDL_Rect whole{0, 0, drawn->pixels->w, drawn->pixels->h};
-    const bool by_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s.surface)) >= 4;
-    if (!by_buffer) {
+    // Set with every buffer: SDL sets it too, to its own idea of the window's scale.
+    if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) wl_surface_set_buffer_scale(s.surface, s.plan.buffer_scale);
+    if (version < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
         wl_surface_damage(s.surface, 0, 0, INT32_MAX, INT32_MAX);
     } else if (static_cast<std::size_t>(count) > most_damaged) {
-        wl_surface_damage_buffer(s.surface, whole.x, whole.y, whole.w, whole.h);
+        wl_surface_damage_buffer(s.surface, 0, 0, drawn->pixels->w, drawn->pixels->h);
     } else {
         for (int i = 0; i < count; ++i) wl_surface_damage_buffer(s.surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
     }

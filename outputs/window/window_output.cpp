@@ -197,15 +197,15 @@ struct WindowOutput::Impl {
     PixelMap map{1, 1};                        // the screen's pixels at the picture's size
 
     bool attach_surface() {
-        // SDL makes the surface whole, at the window's size: a window that another client made
-        // larger than any screen gets none, and shows nothing until it is resized again.
-        int width = 0, height = 0;
-        SDL_GetWindowSizeInPixels(window, &width, &height);
-        if (width > largest_side || height > largest_side) {
-            surface = nullptr;
-            return false;
+        // The surface is made whole, at the window's size in pixels: a window that another client
+        // made larger than any screen gets none, and shows nothing until it is resized again.
+        if (own) {
+            surface = own->resize(largest_side);
+        } else {
+            int width = 0, height = 0;
+            SDL_GetWindowSizeInPixels(window, &width, &height);
+            surface = width > largest_side || height > largest_side ? nullptr : SDL_GetWindowSurface(window);
         }
-        surface = own ? own->resize(width, height) : SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
         picture = {fit.left, fit.top, fit.width, fit.height};
@@ -263,6 +263,8 @@ struct WindowOutput::Impl {
             for (auto& key : key_texts_of(event)) keys.push(std::move(key));
         }
         closed = closed || x11::window_lost();
+        // Under Wayland the output's scale may change with no event from SDL.
+        if (own && own->rescaled()) resized = true;
         if (!closed && resized && !attach_surface()) surface = nullptr;
         return closed;
     }
@@ -358,9 +360,12 @@ std::string WindowOutput::open() {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     int scale = fitting_scale(options_.scale, usable);
     impl_ = std::make_unique<Impl>();
-    // At an output scale above 1 the picture is drawn in the output's own pixels (the window's
-    // drawable), not enlarged by the compositor.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // At an output scale above 1 the picture is drawn in the output's own pixels, not enlarged by
+    // the compositor: the window's drawable; under Wayland the buffers of its own, whose scale it
+    // follows itself (SDL 2.26 keeps a window's scale as it was when the output's scale changes), so
+    // SDL is left to set none.
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (std::strcmp(driver, "wayland") != 0) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      320 * scale, 240 * scale, flags);
@@ -420,9 +425,11 @@ void WindowOutput::close(const Picture&) {
 bool WindowOutput::input_waiting() {
     if (!impl_ || x11::connection_lost()) return false;
     SDL_PumpEvents();
-    // Keys, text and the window's own events (closed, exposed, resized); not the mouse.
+    // Keys, text and the window's own events (closed, exposed, resized, under Wayland a new scale
+    // of its output); not the mouse.
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_SYSWMEVENT) > 0 ||
-           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost();
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost() ||
+           (impl_->own && impl_->own->rescaled());
 }
 
 bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
