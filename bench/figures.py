@@ -270,7 +270,27 @@ def paced_against_benchmark(advert, tmp, m):
 
 # --- The window under Xvfb --------------------------------------------------------------------------
 
-class Xvfb:
+class OwnServer:
+    """A display server this script started (.server, a Popen), stopped by its PID when left."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        stop(self.server)
+
+
+def stop(server):
+    """Ends a server this script started: asked first, then killed."""
+    server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
+class Xvfb(OwnServer):
     """An Xvfb of its own, its display in .env; .number is None when it did not start."""
 
     def __init__(self, size, *extra):
@@ -289,17 +309,6 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=":%s" % self.number, SDL_VIDEODRIVER="x11")
         self.env.pop("WAYLAND_DISPLAY", None)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.server.send_signal(signal.SIGTERM)
-        try:
-            self.server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
-
 
 def cpu_share(command, env, timeout=60):
     """The user plus system time of a run of `command` over its wall time."""
@@ -311,7 +320,7 @@ def cpu_share(command, env, timeout=60):
     return (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) / wall
 
 
-class Sway:
+class Sway(OwnServer):
     """A headless sway of its own (software rendering, no input devices), its socket in .env; .env is
     None when it did not start. Run as nobody when this is root, as a desktop's compositor runs as
     its user. The window floats at the size it asks for, as on a desktop, not tiled to the output."""
@@ -350,16 +359,8 @@ class Sway:
                 break
             time.sleep(0.1)
 
-    def __enter__(self):
-        return self
-
     def __exit__(self, *_):
-        self.server.send_signal(signal.SIGTERM)
-        try:
-            self.server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        stop(self.server)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
