@@ -28,6 +28,7 @@
 namespace {
 
 using app::finish_files;
+using app::NamedFile;
 using app::open_files;
 using app::same_file;
 using app::tell;
