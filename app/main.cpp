@@ -94,7 +94,7 @@ int run(const std::vector<std::string>& arguments) {
     // Two files under one name: one would replace the other, and both would be reported written.
     if (options.screenshot && options.record && same_file(*options.screenshot, *options.record)) {
         std::fprintf(stderr, "starlit-advert: --screenshot and --record name the same file '%s': give each its own\n",
-                     app::shown(*options.screenshot).c_str());
+                     app::shown_name(*options.screenshot).c_str());
         return 2;
     }
     int refused = 2;

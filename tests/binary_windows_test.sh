@@ -93,6 +93,14 @@ windows --display none --fps 0 --frames 5 --screenshot "$(win "$tmp/no such fold
 status=$?
 check "a folder that is not there: status 2, says so" sh -c '[ "$1" -eq 2 ] && grep -q "no directory" "$2"' - "$status" "$tmp/w-err" || cat "$tmp/w-err"
 
+# Names in messages read as typed, a backslash one backslash; what could drive the console is
+# still escaped.
+said="starlit-advert: --screenshot: cannot write $(win "$tmp/no such folder/shot.png"): no directory $(win "$tmp/no such folder")"
+check "the folder's message names it as typed" grep -qxF -- "$said" "$tmp/w-err" || cat "$tmp/w-err"
+windows --display none --frames 5 --screenshot "C:\\Users\\ann\\a$(printf '\033')[2Jb.gif" >/dev/null 2>"$tmp/w-err"
+said="starlit-advert: --screenshot 'C:\\Users\\ann\\a\\x1b[2Jb.gif': expected a file name ending in .png"
+check "an option's file name as typed, its escape character escaped" grep -qxF -- "$said" "$tmp/w-err" || cat "$tmp/w-err"
+
 # A video: this build records none, and says so before anything starts.
 windows --display none --fps 0 --frames 5 --record "$(win "$tmp/w.mp4")" >"$tmp/w-out" 2>"$tmp/w-err"
 status=$?

@@ -93,3 +93,25 @@ TEST(Printable, EscapesWhatCouldDriveATerminalAndKeepsCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(display::printable(c.text, c.longest), c.shown) << c.text;
 }
+
+// A file's name where the backslash separates its parts: shown as typed, every backslash as it is,
+// and all else escaped as before (a control character, a C1 control, a byte that is no character).
+// printable_name takes that form only where the system's separator is the backslash: here, on
+// POSIX, a backslash is a name's own character and stays escaped.
+TEST(Printable, ABackslashThatSeparatesANamesPartsIsShownAsItIs) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"C:\\Users\\ann\\advert.gif", "C:\\Users\\ann\\advert.gif"},
+        {"\\\\?\\C:\\long\\name.png", "\\\\?\\C:\\long\\name.png"},
+        {"C:\\a\x1b[2J\\b\n.gif", "C:\\a\\x1b[2J\\b\\n.gif"},
+        {"C:\\\xc2\x9b" "2J\\\xff.gif", "C:\\\\xc2\\x9b2J\\\\xff.gif"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(display::printable(c.text, std::string::npos, display::Backslash::AsIs), c.shown) << c.text;
+    }
+    EXPECT_EQ(display::printable("C:\\x", 3, display::Backslash::AsIs), "C:\\...");
+    EXPECT_EQ(display::printable_name("a\\b/c\x1b"), display::printable("a\\b/c\x1b"));
+    EXPECT_EQ(display::printable_name("a\\b/c\x1b"), "a\\\\b/c\\x1b");
+}
