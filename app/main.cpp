@@ -140,8 +140,11 @@ int run(const std::vector<std::string>& arguments) {
                                                              outputs::cannot_move_cursor(std::getenv("TERM")));
         settings.watchers.push_back(progress.get());
     }
-    outputs::TerminalKeys terminal_keys;
-    if (options.display == app::DisplayChoice::None && !screensaver) settings.watchers.push_back(&terminal_keys);
+    // The kiosk on the kernel's display has no keyboard of its own: the console's keys end it.
+    outputs::TerminalKeys terminal_keys([none = options.display == app::DisplayChoice::None, s = shows.get()] {
+        return none || s->keys_from_terminal();
+    });
+    if (!screensaver && !caller && !in_terminal) settings.watchers.push_back(&terminal_keys);
     settings.watchers.push_back(&console);
     machine::boot(settings);
     // After the boot, which forgets earlier end requests: from here on a signal ends the advert.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -110,3 +111,19 @@ TEST(Printable, ANameHereEscapesItsBackslashes) {
     EXPECT_EQ(display::printable_name("a\\b/c\x1b", 2), "a\\\\...");
 }
 
+// What the window and the kiosk redraw: each run of changed rows across the columns changed in
+// any of its rows; a row left alone between two changes splits them, the last row counts too.
+TEST(ChangedRuns, AreTheRunsOfChangedRowsAcrossTheirChangedColumns) {
+    const display::StillPicture was;
+    display::StillPicture now;
+    EXPECT_TRUE(display::changed_runs(now.view(), was.view()).empty());
+    now.pixel(10, 3) = 1;
+    now.pixel(200, 4) = 2;
+    now.pixel(0, 6) = 3;
+    now.pixel(319, 199) = 4;
+    const auto runs = display::changed_runs(now.view(), was.view());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ((std::array{runs[0].left, runs[0].right, runs[0].top, runs[0].bottom}), (std::array{10, 201, 3, 5}));
+    EXPECT_EQ((std::array{runs[1].left, runs[1].right, runs[1].top, runs[1].bottom}), (std::array{0, 1, 6, 7}));
+    EXPECT_EQ((std::array{runs[2].left, runs[2].right, runs[2].top, runs[2].bottom}), (std::array{319, 320, 199, 200}));
+}
