@@ -17,7 +17,8 @@ namespace app::platform {
 // and puts back however it ends (on Windows the console's output, in UTF-8 with escape sequences).
 void set_up();
 
-// The command line's arguments in UTF-8, the program's name left out.
+// The command line's arguments in UTF-8, the program's name left out (on Windows the wide command
+// line's, arguments_windows.cpp, whatever argc and argv say).
 std::vector<std::string> arguments(int argc, char** argv);
 
 // Why the options cannot run here (those of another platform), as a line for standard error;

@@ -4,7 +4,6 @@
 // from, and the options of the X screensaver and of a board's callers are refused, with status 2,
 // before anything starts.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,21 +51,6 @@ void set_up() {
         std::fflush(stdout);
         put_console_back();
     });
-}
-
-// The wide command line, converted: the C library's argv is in the system's code page.
-std::vector<std::string> arguments(int, char**) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> out;
-    for (int i = 1; wide && i < count; ++i) {
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
-        if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
-        out.push_back(std::move(arg));
-    }
-    if (wide) ::LocalFree(wide);
-    return out;
 }
 
 // The options that belong to another platform.
