@@ -1,74 +1,40 @@
-// starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// starlit-advert: reads the options, sets up the machine with its outputs and runs the advert, the
+// same on every platform; what the platform decides is asked of it (main_platform.hpp).
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
+#include "app/files.hpp"
+#include "app/main_platform.hpp"
 #include "app/options.hpp"
 #include "app/run.hpp"
 #include "app/values.hpp"
 #include "machine/machine.hpp"
 #include "outputs/files/file_output.hpp"
 #include "outputs/none/null_output.hpp"
-#include "outputs/terminal/capabilities.hpp"
-#include "outputs/terminal/drop_file.hpp"
 #include "outputs/progress/progress_output.hpp"
+#include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/terminal_keys.hpp"
 #include "outputs/terminal/terminal_output.hpp"
 #include "outputs/text/console_output.hpp"
-#include "outputs/window/window_loader.hpp"
 #include "process/process.hpp"
-#include "process/writer.hpp"
+#include "process/terminal.hpp"
 
 namespace {
 
-// The window a screensaver gives its hack: --window-id, else XSCREENSAVER_WINDOW, else the root
-// window with --root; nothing when the advert is not a screensaver's.
-std::optional<outputs::SaverWindow> saver_window(const app::Options& o) {
-    if (o.window_id) return outputs::SaverWindow{false, *o.window_id};
-    const char* given = std::getenv("XSCREENSAVER_WINDOW");
-    if (given && *given) {
-        if (const auto id = app::window_id_number(given)) return outputs::SaverWindow{false, *id};
-    }
-    if (o.root) return outputs::SaverWindow{true, 0};
-    return std::nullopt;
-}
+using app::finish_files;
+using app::NamedFile;
+using app::open_files;
+using app::same_file;
+using app::tell;
 
-// auto: the window when one can really be opened (a Wayland compositor or an X server set but
-// not answering is none), else the terminal; asked without loading the window system here.
-// `why_no_window` says why auto found no window.
+// auto: the window when one can really be opened (a display server set but not answering is
+// none), else the terminal. `why_no_window` says why auto found no window.
 bool use_terminal(const app::Options& o, std::string& why_no_window) {
     return o.display == app::DisplayChoice::Terminal ||
-           (o.display == app::DisplayChoice::Auto && !outputs::display_reachable(&why_no_window));
-}
-
-// The caller the advert is shown to, with --telnet or --door, on standard input and output (a
-// door's socket is made both), or nothing; `why` says why a door's drop file names none.
-std::optional<outputs::Caller> caller_of(const app::Options& o, std::string& why) {
-    outputs::Caller caller;
-    if (o.telnet) {
-        caller.telnet = caller.greet = true;
-        return caller;
-    }
-    if (!o.door) return std::nullopt;
-    auto read = outputs::read_drop_file(*o.door);
-    if (const std::string* refused = std::get_if<std::string>(&read)) {
-        why = "--door '" + app::shown(*o.door) + "': " + *refused;
-        return std::nullopt;
-    }
-    caller = std::get<outputs::Caller>(read);
-    if (caller.in != STDIN_FILENO && (::dup2(caller.in, STDIN_FILENO) < 0 || ::dup2(caller.in, STDOUT_FILENO) < 0)) {
-        why = "--door: cannot take the caller's socket as standard input and output";
-        return std::nullopt;
-    }
-    caller.in = STDIN_FILENO, caller.out = STDOUT_FILENO;
-    return caller;
+           (o.display == app::DisplayChoice::Auto && !app::platform::window_reachable(why_no_window));
 }
 
 // The exit screen for a caller: at its places in the terminal's colours, code page 437 on a
@@ -78,18 +44,16 @@ outputs::ConsoleStyle caller_style(const outputs::TerminalOutput& shows) {
     return {true, true, shows.board_screen() ? outputs::Charset::Cp437 : outputs::Charset::Utf8, true};
 }
 
-// The window and the screensaver come from the window system's module, loaded only for them.
-std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
-    if (const auto saver = saver_window(o)) return outputs::load_screensaver_output(*saver);
-    if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
+std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal, bool screensaver) {
+    if (o.display == app::DisplayChoice::None && !screensaver) return std::make_unique<outputs::NullOutput>();
     if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
-    return outputs::load_window_output(outputs::WindowOptions{o.scale, o.fullscreen});
+    return app::platform::window_output(o);
 }
 
 // How the failure report waits for a key: on the open output, else on the terminal; not at all
 // when there is no keyboard to press (a script). A signal ends the wait at once.
 std::function<void()> key_wait_for_report() {
-    if (!machine::outputs_open() && !::isatty(STDIN_FILENO)) return {};
+    if (!machine::outputs_open() && !process::is_terminal(0)) return {};
     return [] {
         if (!machine::wait_for_key_on_output()) outputs::wait_for_terminal_key(machine::end_requested);
     };
@@ -97,116 +61,32 @@ std::function<void()> key_wait_for_report() {
 
 // The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
 int help_width() {
-    winsize size{};
-    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
-
-// A file's message on standard error, led by the option that named it; bounded, as every message
-// there: a terminal that does not read keeps no file from being finished nor the program from ending.
-void tell(const char* option, const std::string& why) {
-    const std::string line = std::string("starlit-advert: ") + option + ": " + why + "\n";
-    process::write_to_reader(STDERR_FILENO, line.data(), line.size(), process::for_a_message);
-}
-
-// A file the options name, and the option that named it, which its messages begin with.
-struct NamedFile {
-    const char* option;
-    std::unique_ptr<outputs::FileOutput> output;
-    std::string path;
-    bool recording;
-};
-
-// The files the options name, opened before anything is shown, so that a name that cannot be
-// written fails at once (status 2). Those opened before one that fails are closed again: their
-// temporary files go. `refused` is the status to end with when a file cannot be opened: 2 for its
-// name, 1 when what writes it cannot start.
-std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& refused) {
-    std::vector<std::pair<const char*, outputs::FileRequest>> requests;
-    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png, {320, 200}, 0, false, {}}});
-    if (o.record) {
-        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
-        const std::string path =
-            outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
-        const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
-        requests.push_back({"--record", {path, format, size, o.fps, o.display != app::DisplayChoice::None, o.record_codec}});
-    }
-    std::vector<NamedFile> files;
-    for (const auto& [option, request] : requests) {
-        files.push_back({option, outputs::open_file_output(request), request.path,
-                         outputs::is_recording(request.format)});
-        if (const std::string& why = files.back().output->error(); !why.empty()) {
-            tell(option, why);
-            refused = files.back().output->name_refused() ? 2 : 1;
-            return std::nullopt;
-        }
-    }
-    return files;
-}
-
-// The file a name given for writing ends up as: links followed (a dangling one too, as a new file
-// is written where it points), dots and the working directory taken out.
-std::filesystem::path file_written(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path path = fs::absolute(name, error);
-    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++links) {
-        const fs::path to = fs::read_symlink(path, error);
-        if (error) break;
-        path = to.is_absolute() ? to : path.parent_path() / to;
-    }
-    const fs::path full = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : full;
-}
-
-// Whether two names given for files name the same one.
-bool same_file(const std::string& a, const std::string& b) { return a == b || file_written(a) == file_written(b); }
-
-// The size of the finished recording: the file's, or the bytes counted for a stream.
-long long recorded_size(const std::string& path, long long counted) {
-    struct stat file {};
-    return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : counted;
-}
-
-// Finishes the files; one that cannot be finished turns a run that went well into status 1. A
-// progress line is replaced by its summary once the recording is in place.
-int finish_files(std::vector<NamedFile>& files, int status, outputs::ProgressOutput* progress) {
-    for (NamedFile& file : files) {
-        const long long counted = file.output->bytes_so_far();
-        if (const std::string why = file.output->finish(); !why.empty()) {
-            tell(file.option, why);
-            if (status == 0) status = 1;
-        } else if (progress && file.recording) {
-            progress->finish(recorded_size(file.path, counted));
-        }
-    }
-    return status;
+    const auto size = process::terminal_extent(1);
+    return size ? size->columns : 80;
 }
 
 // auto with neither a window nor a terminal: says what would work, before anything starts.
 bool nothing_can_show(const app::Options& options, bool in_terminal, const std::string& why_no_window) {
-    if (options.display != app::DisplayChoice::Auto || !in_terminal || (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+    if (options.display != app::DisplayChoice::Auto || !in_terminal || (process::is_terminal(0) && process::is_terminal(1))) {
         return false;
     }
-    std::fprintf(stderr,
-                 "starlit-advert: no terminal is attached (standard input or output is not a terminal) and %s.\n"
-                 "Run it inside a terminal (--display terminal) or on a desktop (--display window), or use\n"
-                 "--display none to record it (--record FILE.gif) or take a screenshot without showing it.\n",
-                 why_no_window.c_str());
+    std::fputs(("starlit-advert: " + app::platform::nothing_can_show(why_no_window)).c_str(), stderr);
     return true;
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
-    const auto parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc), help_width());
+int run(const std::vector<std::string>& arguments) {
+    const auto parsed = app::parse_options(arguments, help_width());
     if (parsed.exit_status) {
         std::fputs(parsed.output.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
         return *parsed.exit_status;
     }
     const app::Options& options = parsed.options;
+    if (const auto why = app::platform::refused(options)) {
+        std::fprintf(stderr, "starlit-advert: %s\n", why->c_str());
+        return 2;
+    }
     std::string why_no_caller;
-    const std::optional<outputs::Caller> caller = caller_of(options, why_no_caller);
+    const std::optional<outputs::Caller> caller = app::platform::caller_of(options, why_no_caller);
     if (!why_no_caller.empty()) {
         tell("--door", why_no_caller.substr(why_no_caller.find(": ") + 2));
         return 2;
@@ -214,20 +94,20 @@ int run(int argc, char** argv) {
     // Two files under one name: one would replace the other, and both would be reported written.
     if (options.screenshot && options.record && same_file(*options.screenshot, *options.record)) {
         std::fprintf(stderr, "starlit-advert: --screenshot and --record name the same file '%s': give each its own\n",
-                     app::shown(*options.screenshot).c_str());
+                     app::shown_name(*options.screenshot).c_str());
         return 2;
     }
     int refused = 2;
     auto files = open_files(options, refused);
     if (!files) return refused;
     std::string why_no_window;
-    const bool screensaver = saver_window(options).has_value();
+    const bool screensaver = app::platform::screensaver(options);
     const bool in_terminal = caller || (!screensaver && use_terminal(options, why_no_window));
     if (!caller && nothing_can_show(options, in_terminal, why_no_window)) return 1;
 
     // The exit screen at its places only where the advert was shown in the terminal; else plain
     // lines, and no escape sequence at all with --display none or where TERM says dumb.
-    const bool terminal = ::isatty(STDOUT_FILENO) && !outputs::cannot_move_cursor(std::getenv("TERM"));
+    const bool terminal = process::is_terminal(1) && !outputs::cannot_move_cursor(std::getenv("TERM"));
     const bool positioned = terminal && in_terminal && !screensaver;
     const char* no_colour = std::getenv("NO_COLOR");
     // A recording into standard output gets no text screen in it: the console then shows nothing.
@@ -243,7 +123,7 @@ int run(int argc, char** argv) {
         console.follow([t = to_caller.get()] { return caller_style(*t); });
         shows = std::move(to_caller);
     } else {
-        shows = make_output(options, in_terminal);
+        shows = make_output(options, in_terminal, screensaver);
     }
     machine::Settings settings = app::advert_settings(shows.get(), options.fps, options.frames, options.seed);
     for (NamedFile& file : *files) settings.watchers.push_back(file.output.get());
@@ -254,7 +134,7 @@ int run(int argc, char** argv) {
         if (file.recording) recording = &file;
     }
     std::unique_ptr<outputs::ProgressOutput> progress;
-    if (recording && !in_terminal && !screensaver && ::isatty(STDERR_FILENO)) {
+    if (recording && !in_terminal && !screensaver && process::is_terminal(2)) {
         progress = std::make_unique<outputs::ProgressOutput>(stderr, *options.record, options.fps,
                                                              [r = recording->output.get()] { return r->bytes_so_far(); },
                                                              outputs::cannot_move_cursor(std::getenv("TERM")));
@@ -276,17 +156,20 @@ int run(int argc, char** argv) {
     if (const auto* t = dynamic_cast<const outputs::TerminalOutput*>(shows.get()); t && !t->given_way().empty()) {
         tell("--terminal-graphics", t->given_way());
     }
-    if (options.telnet) outputs::hang_up(STDOUT_FILENO);
+    if (options.telnet) outputs::hang_up(1);
     return status;
 }
+
+}  // namespace
 
 // Running out of memory, threads or file size ends the program with one line and status 1, never
 // an abort; the outputs and files were let go on the way here.
 int main(int argc, char** argv) {
     process::open_standard_descriptors();
     process::install_signals();
+    app::platform::set_up();
     try {
-        return run(argc, argv);
+        return run(app::platform::arguments(argc, argv));
     } catch (...) {
         std::fflush(stdout);
         process::end_for(std::current_exception());

@@ -1,11 +1,9 @@
 #include "outputs/progress/progress_output.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cmath>
 
 #include "display/cp437.hpp"
+#include "process/terminal.hpp"
 #include "process/writer.hpp"
 
 namespace outputs {
@@ -50,15 +48,15 @@ std::size_t byte_of_character(std::string_view text, std::size_t n) {
 
 // The terminal's width in columns, now (it may have been resized since the last line); 0 unknown.
 int columns_of(std::FILE* out) {
-    winsize size{};
-    return ::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    const auto size = process::terminal_extent(::fileno(out));
+    return size ? size->columns : 0;
 }
 
 }  // namespace
 
 std::string progress_text(const std::string& name, const Progress& p, bool done, int width) {
     // The name as given on the command line, escaped: no name can drive the terminal.
-    std::string shown = display::printable(name);
+    std::string shown = display::printable_name(name);
     // On one row: a carriage return goes back only to the start of the row it is on. The last
     // column stays free (at it, terminals differ on where the cursor then is). The name gives way
     // first, cut in its middle; when not even a letter of it fits, the figures alone.

@@ -1,13 +1,6 @@
 #include "outputs/terminal/capabilities.hpp"
 
-#include <langinfo.h>
-#include <linux/kd.h>
-#include <locale.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +18,12 @@ bool given(const char* s) { return s && *s; }
 bool starts_with(const char* s, std::string_view prefix) { return s && std::string_view(s).starts_with(prefix); }
 
 // The process id a variable names: STY's first field ("1234.pts-0.host"), TMUX's second
-// ("/tmp/tmux-0/default,1234,0"); 0 when it names none.
+// ("/tmp/tmux-0/default,1234,0"); 0 when it names none. The digits stop counting far above any
+// process id, before a 32-bit long (Windows's) could overflow.
 long process_in(std::string_view value) {
     long pid = 0;
     for (const char c : value) {
-        if (c < '0' || c > '9' || pid > 1L << 40) break;
+        if (c < '0' || c > '9' || pid > 100000000L) break;
         pid = pid * 10 + (c - '0');
     }
     return pid;
@@ -54,25 +48,6 @@ Multiplexer multiplexer_of(const char* term, const char* tmux, const char* sty, 
     if (starts_with(term, "tmux")) return Multiplexer::Tmux;
     if (starts_with(term, "screen")) return Multiplexer::Screen;
     return Multiplexer::None;
-}
-
-std::vector<long> ancestor_processes() {
-    std::vector<long> ancestors;
-    long pid = static_cast<long>(::getppid());
-    while (pid > 1 && ancestors.size() < 64) {
-        ancestors.push_back(pid);
-        // The parent is the fourth field, after the name in parentheses (which may hold any byte).
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        if (!std::getline(in, stat)) break;
-        const auto name_end = stat.rfind(')');
-        if (name_end == std::string::npos) break;
-        char state = 0;
-        long parent = 0;
-        if (std::sscanf(stat.c_str() + name_end + 1, " %c %ld", &state, &parent) != 2 || parent == pid) break;
-        pid = parent;
-    }
-    return ancestors;
 }
 
 const char* multiplexer_name(Multiplexer multiplexer) {
@@ -163,15 +138,6 @@ bool board_terminal(std::string_view name) {
     return false;
 }
 
-bool locale_takes_utf8() {
-    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!user) return false;
-    const char* codeset = ::nl_langinfo_l(CODESET, user);
-    const bool utf8 = codeset && (display::same_ignoring_case(codeset, "UTF-8") || display::same_ignoring_case(codeset, "utf8"));
-    ::freelocale(user);
-    return utf8;
-}
-
 bool wants_ansi(const char* term, bool takes_utf8) { return (term && board_terminal(term)) || !takes_utf8; }
 
 std::string start_up_query(bool multiplexer) {
@@ -192,34 +158,6 @@ bool holds_braille(std::vector<char32_t> mapped) {
     const auto first = std::lower_bound(mapped.begin(), mapped.end(), U'\u2800');
     const auto last = std::upper_bound(mapped.begin(), mapped.end(), U'\u28FF');
     return last - first == 256;
-}
-
-namespace {
-
-// The characters the console's font has glyphs for, from its Unicode map; empty when it cannot be
-// read. The kernel says how many pairs it holds when the room given is too small.
-std::vector<char32_t> console_font_map(int fd) {
-    std::vector<unipair> pairs(512);
-    for (int tries = 0; tries < 4; ++tries) {
-        unimapdesc map{static_cast<unsigned short>(pairs.size()), pairs.data()};
-        if (::ioctl(fd, GIO_UNIMAP, &map) == 0) {
-            std::vector<char32_t> mapped;
-            for (std::size_t i = 0; i < map.entry_ct && i < pairs.size(); ++i) mapped.push_back(pairs[i].unicode);
-            return mapped;
-        }
-        if (errno != ENOMEM || map.entry_ct <= pairs.size()) return {};
-        pairs.resize(std::min<std::size_t>(map.entry_ct, 65535));
-    }
-    return {};
-}
-
-}  // namespace
-
-Console linux_console(int fd, const char* term, bool multiplexer) {
-    if (multiplexer) return {};
-    int mode = 0;
-    if (::ioctl(fd, KDGETMODE, &mode) == 0) return {true, holds_braille(console_font_map(fd))};
-    return {term && !std::strncmp(term, "linux", 5), false};
 }
 
 TerminalGraphics choose_terminal_graphics(TerminalGraphics wanted, const TerminalAnswers& a, bool multiplexer,

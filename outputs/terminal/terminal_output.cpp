@@ -1,8 +1,5 @@
 #include "outputs/terminal/terminal_output.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "outputs/terminal/letterbox.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "process/process.hpp"
+#include "process/terminal.hpp"
 
 namespace outputs {
 namespace {
@@ -76,17 +74,19 @@ void let_go_of_screen() {
 // After the key mode is taken again, after a stop: the alternate screen, drawn anew.
 void take_screen_again() {
     if (link_fd < 0) return;
-    if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
+    if (shared_flags >= 0) make_non_blocking(link_fd);
     const std::string_view bytes = take_again_sequence(screen_kind);
     if (!bytes.empty()) write_within(link_fd, bytes.data(), bytes.size(), restore_ms);
 }
 
 TerminalSize terminal_size() {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
-    TerminalSize s{size.ws_col, size.ws_row, 0, 0};
+    const auto size = process::terminal_extent(1);
+    if (!size) return {};
+    TerminalSize s{size->columns, size->rows, 0, 0};
     // Whole cells: a terminal's pixel size may include a border that is no part of any cell.
-    if (size.ws_xpixel && size.ws_ypixel) s.cell_width = size.ws_xpixel / size.ws_col, s.cell_height = size.ws_ypixel / size.ws_row;
+    if (size->width_pixels && size->height_pixels) {
+        s.cell_width = size->width_pixels / size->columns, s.cell_height = size->height_pixels / size->rows;
+    }
     return bounded(s);
 }
 
@@ -148,7 +148,7 @@ std::string TerminalOutput::take_terminal() {
         screen_kind = plain() ? plain_kind : board_ ? board_kind : caller_kind;
         shared_flags = link_.shared_flags();
         link_fd = link_.descriptor();
-        if (!caller_->telnet && ::isatty(caller_->in)) {
+        if (!caller_->telnet && process::is_terminal(caller_->in)) {
             caller_keys_ = take_key_mode(KeyMode::Raw, {let_go_of_screen, nullptr}).empty();
         }
         if (!caller_keys_) caller_slot_ = process::remember_terminal({let_go_of_screen, nullptr});
@@ -158,7 +158,7 @@ std::string TerminalOutput::take_terminal() {
     if (wanted_ == TerminalGraphics::Auto && wants_ansi(std::getenv("TERM"), locale_takes_utf8())) wanted_ = TerminalGraphics::Ansi;
     board_ = wanted_ == TerminalGraphics::Ansi;
     screen_kind = board_ ? board_kind : terminal_kind;
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    if (!process::is_terminal(0) || !process::is_terminal(1)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
     }
