@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps clean web bench-web figures
+.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures windows
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -48,6 +48,15 @@ deb-package:
 	tar -c --exclude=./build --exclude=./.git --exclude=node_modules -f - . | tar -C "$(DEB_BUILD)/starlit-advert" -xf -
 	cd "$(DEB_BUILD)/starlit-advert" && dpkg-buildpackage -us -uc -b -j$(JOBS)
 	@ls "$(DEB_BUILD)"/*.deb
+
+# The Windows program, cross-built with MinGW-w64: build/windows/starlit-advert.exe (x86-64, one
+# file). libpng, which Debian has no MinGW build of, is built first from Debian's source package
+# at its pinned release (tools/build-windows-deps, once).
+windows: windows-deps
+	@tools/build-windows-deps build/windows-deps
+	$(call configure,windows)
+	@cmake --build --preset windows -j $(JOBS)
+	@echo "The Windows program: build/windows/starlit-advert.exe"
 
 # Redraws the icons in data/icons from a frame of the advert.
 icons: test-deps
@@ -120,6 +129,9 @@ deps:
 test-deps:
 	@tools/install-deps --test
 
+windows-deps:
+	@tools/install-deps --windows
+
 clean:
 	rm -rf build
 
@@ -132,6 +144,7 @@ help:
 	@echo "make asan        the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make bench       the benchmarks"
 	@echo "make web         the web page (build/web/starlit-advert.html)"
+	@echo "make windows     the Windows program, cross-built (build/windows/starlit-advert.exe)"
 	@echo "make bench-web   the web page's benchmark in headless Chromium"
 	@echo "make icons       redraw the icons in data/icons"
 	@echo "make golden      regenerate the golden frames (only for a change meant to the drawing)"

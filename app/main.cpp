@@ -1,15 +1,13 @@
 // starlit-advert: reads the options, sets up the machine with its outputs and runs the advert.
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <variant>
 
+#include "app/files.hpp"
 #include "app/options.hpp"
 #include "app/run.hpp"
 #include "app/values.hpp"
@@ -24,9 +22,16 @@
 #include "outputs/text/console_output.hpp"
 #include "outputs/window/window_loader.hpp"
 #include "process/process.hpp"
+#include "process/terminal.hpp"
 #include "process/writer.hpp"
 
 namespace {
+
+using app::finish_files;
+using app::NamedFile;
+using app::open_files;
+using app::same_file;
+using app::tell;
 
 // The window a screensaver gives its hack: --window-id, else XSCREENSAVER_WINDOW, else the root
 // window with --root; nothing when the advert is not a screensaver's.
@@ -97,90 +102,8 @@ std::function<void()> key_wait_for_report() {
 
 // The help is wrapped to the terminal's width, or to 80 columns when it goes elsewhere.
 int help_width() {
-    winsize size{};
-    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
-
-// A file's message on standard error, led by the option that named it; bounded, as every message
-// there: a terminal that does not read keeps no file from being finished nor the program from ending.
-void tell(const char* option, const std::string& why) {
-    const std::string line = std::string("starlit-advert: ") + option + ": " + why + "\n";
-    process::write_to_reader(STDERR_FILENO, line.data(), line.size(), process::for_a_message);
-}
-
-// A file the options name, and the option that named it, which its messages begin with.
-struct NamedFile {
-    const char* option;
-    std::unique_ptr<outputs::FileOutput> output;
-    std::string path;
-    bool recording;
-};
-
-// The files the options name, opened before anything is shown, so that a name that cannot be
-// written fails at once (status 2). Those opened before one that fails are closed again: their
-// temporary files go. `refused` is the status to end with when a file cannot be opened: 2 for its
-// name, 1 when what writes it cannot start.
-std::optional<std::vector<NamedFile>> open_files(const app::Options& o, int& refused) {
-    std::vector<std::pair<const char*, outputs::FileRequest>> requests;
-    if (o.screenshot) requests.push_back({"--screenshot", {*o.screenshot, outputs::FileFormat::Png, {320, 200}, 0, false, {}}});
-    if (o.record) {
-        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
-        const std::string path =
-            outputs::is_standard_output(*o.record) ? std::string(outputs::standard_output) : *o.record;
-        const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
-        requests.push_back({"--record", {path, format, size, o.fps, o.display != app::DisplayChoice::None, o.record_codec}});
-    }
-    std::vector<NamedFile> files;
-    for (const auto& [option, request] : requests) {
-        files.push_back({option, outputs::open_file_output(request), request.path,
-                         outputs::is_recording(request.format)});
-        if (const std::string& why = files.back().output->error(); !why.empty()) {
-            tell(option, why);
-            refused = files.back().output->name_refused() ? 2 : 1;
-            return std::nullopt;
-        }
-    }
-    return files;
-}
-
-// The file a name given for writing ends up as: links followed (a dangling one too, as a new file
-// is written where it points), dots and the working directory taken out.
-std::filesystem::path file_written(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path path = fs::absolute(name, error);
-    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++links) {
-        const fs::path to = fs::read_symlink(path, error);
-        if (error) break;
-        path = to.is_absolute() ? to : path.parent_path() / to;
-    }
-    const fs::path full = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : full;
-}
-
-// Whether two names given for files name the same one.
-bool same_file(const std::string& a, const std::string& b) { return a == b || file_written(a) == file_written(b); }
-
-// The size of the finished recording: the file's, or the bytes counted for a stream.
-long long recorded_size(const std::string& path, long long counted) {
-    struct stat file {};
-    return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : counted;
-}
-
-// Finishes the files; one that cannot be finished turns a run that went well into status 1. A
-// progress line is replaced by its summary once the recording is in place.
-int finish_files(std::vector<NamedFile>& files, int status, outputs::ProgressOutput* progress) {
-    for (NamedFile& file : files) {
-        const long long counted = file.output->bytes_so_far();
-        if (const std::string why = file.output->finish(); !why.empty()) {
-            tell(file.option, why);
-            if (status == 0) status = 1;
-        } else if (progress && file.recording) {
-            progress->finish(recorded_size(file.path, counted));
-        }
-    }
-    return status;
+    const auto size = process::terminal_extent(STDOUT_FILENO);
+    return size ? size->columns : 80;
 }
 
 // auto with neither a window nor a terminal: says what would work, before anything starts.

@@ -172,6 +172,8 @@ void catch_signal(int signal, int flags) {
 
 }  // namespace
 
+const int working_directory = AT_FDCWD;
+
 SignalStack::SignalStack() {
     // A guard page below it, so that a handler that overflows it faults rather than writing over
     // whatever lies below. The handler needs little: the clean-ups allocate nothing and use no stdio.
@@ -181,20 +183,23 @@ SignalStack::SignalStack() {
     void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (memory == MAP_FAILED) return;  // without one the handler runs on the thread's own stack
     ::mprotect(memory, page, PROT_NONE);
-    stack_t s{};
+    stack_t s{}, before{};
     s.ss_sp = static_cast<char*>(memory) + page;
     s.ss_size = size_ - page;
-    if (::sigaltstack(&s, &before_) != 0) {
+    if (::sigaltstack(&s, &before) != 0) {
         ::munmap(memory, size_);
         return;
     }
+    before_sp_ = before.ss_sp, before_size_ = before.ss_size, before_flags_ = before.ss_flags;
     memory_ = memory;
 }
 
 SignalStack::~SignalStack() {
     if (!memory_) return;
-    if (!(before_.ss_flags & SS_DISABLE) && before_.ss_sp) {
-        ::sigaltstack(&before_, nullptr);
+    if (!(before_flags_ & SS_DISABLE) && before_sp_) {
+        stack_t before{};
+        before.ss_sp = before_sp_, before.ss_size = before_size_, before.ss_flags = before_flags_;
+        ::sigaltstack(&before, nullptr);
     } else {
         stack_t off{};
         off.ss_flags = SS_DISABLE;
@@ -259,21 +264,6 @@ void clean_up() {
         ::unlinkat(t.directory, t.name, 0);
         t.used = 0;
     }
-}
-
-std::string why_it_ended(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return "out of memory";
-    } catch (const std::system_error& e) {
-        if (e.code() == std::errc::resource_unavailable_try_again) return std::string("cannot start a thread: ") + e.what();
-        return e.what();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "ended by an unknown error";
 }
 
 void end_for(const std::exception_ptr& error) {

@@ -27,9 +27,11 @@
 // give it: a crash there runs the handler on that thread's own stack, which does the clean-ups
 // unless the crash is that stack's overflow, which then ends the program as the kernel ends it,
 // without them.
-#include <fcntl.h>
-#include <signal.h>
-
+//
+// On Windows (process_windows.cpp) the console's control handler stands in for the signals:
+// Ctrl+C, Ctrl+Break, the console closed, logging off and shutting down are the ending signals
+// above; a crash runs the clean-ups from the unhandled-exception filter; the handler runs on a
+// thread of its own, so no thread needs a stack for it.
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -62,10 +64,15 @@ struct TerminalHooks {
 int remember_terminal(TerminalHooks hooks);
 void forget_terminal(int& slot);
 
+// The directory a temporary file's name is relative to by default: the working directory (POSIX's
+// AT_FDCWD; on Windows every name is given whole).
+extern const int working_directory;
+
 // A temporary file that an ending removes: `name`, relative to the directory open as
-// `directory` (AT_FDCWD: the working directory, or `name` is absolute). Returns a slot for
-// forget_temporary, or -1 when the list is full or the name too long.
-int remember_temporary(const std::string& name, int directory = AT_FDCWD);
+// `directory` (working_directory: the working directory, or `name` is absolute; on Windows a
+// whole name in UTF-8, and `directory` unused). Returns a slot for forget_temporary, or -1 when
+// the list is full or the name too long.
+int remember_temporary(const std::string& name, int directory = working_directory);
 void forget_temporary(int& slot);
 
 // Whether the terminal was resized, or taken again after a stop, since the last call.
@@ -96,7 +103,10 @@ public:
 private:
     void* memory_ = nullptr;
     std::size_t size_ = 0;
-    stack_t before_{};  // the thread's stack before, put back at the end
+    // The thread's stack before (its stack_t), put back at the end.
+    void* before_sp_ = nullptr;
+    std::size_t before_size_ = 0;
+    int before_flags_ = 0;
 };
 
 // Starts a thread that runs `f(args...)` with a SignalStack of its own: every thread the program

@@ -1,11 +1,9 @@
 #include "outputs/progress/progress_output.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cmath>
 
 #include "display/cp437.hpp"
+#include "process/terminal.hpp"
 #include "process/writer.hpp"
 
 namespace outputs {
@@ -50,8 +48,8 @@ std::size_t byte_of_character(std::string_view text, std::size_t n) {
 
 // The terminal's width in columns, now (it may have been resized since the last line); 0 unknown.
 int columns_of(std::FILE* out) {
-    winsize size{};
-    return ::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    const auto size = process::terminal_extent(::fileno(out));
+    return size ? size->columns : 0;
 }
 
 }  // namespace

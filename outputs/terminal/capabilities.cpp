@@ -1,8 +1,5 @@
 #include "outputs/terminal/capabilities.hpp"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,15 +88,6 @@ bool board_terminal(std::string_view name) {
         if (name.size() >= kind.size() && display::same_ignoring_case(name.substr(0, kind.size()), kind)) return true;
     }
     return false;
-}
-
-bool locale_takes_utf8() {
-    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!user) return false;
-    const char* codeset = ::nl_langinfo_l(CODESET, user);
-    const bool utf8 = codeset && (display::same_ignoring_case(codeset, "UTF-8") || display::same_ignoring_case(codeset, "utf8"));
-    ::freelocale(user);
-    return utf8;
 }
 
 bool wants_ansi(const char* term, bool takes_utf8) { return (term && board_terminal(term)) || !takes_utf8; }

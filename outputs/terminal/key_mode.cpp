@@ -68,6 +68,10 @@ void give_back_key_mode() {
     owner_steps = {};
 }
 
+bool keys_can_be_taken() { return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp(); }
+
+void drop_typed_keys() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+
 int read_standard_input(int timeout_ms, bool* hung_up) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, timeout_ms) <= 0) return -1;

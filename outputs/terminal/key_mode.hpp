@@ -3,7 +3,8 @@
 // takes it raw; a recording's keys and the failure report's wait take it a key at a time. The
 // mode it had is kept where the process's signal handler reaches it, in one slot of the process's
 // clean-ups: every ending puts it back, a stop (SIGTSTP) puts it back and a continue takes it
-// again.
+// again. On Windows (key_mode_windows.cpp) the console's input mode is taken and put back the
+// same way, and its key events are read as the bytes a terminal would send for them.
 #include <string>
 
 namespace outputs {
@@ -31,6 +32,12 @@ bool key_mode_taken();
 // Lets the terminal go now (the steps' let_go, then the mode it had, at once: keys typed and not
 // read stay for the shell) and gives up the process's slot.
 void give_back_key_mode();
+
+// Whether standard input is a terminal whose keys the program may take: its foreground (a
+// program in the background would be stopped for changing the terminal's mode).
+bool keys_can_be_taken();
+// Drops the keys typed and not yet read.
+void drop_typed_keys();
 
 // One byte of standard input within `timeout_ms` (0: only one that waits already), or -1. One at
 // a time, so that the bytes after a key stay for whoever reads next. When the terminal is gone

@@ -1,8 +1,5 @@
 #include "outputs/terminal/terminal_keys.hpp"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include "outputs/terminal/key_decoder.hpp"
 #include "outputs/terminal/key_mode.hpp"
 
@@ -15,7 +12,7 @@ namespace {
 // terminal's foreground (a program in the background would be stopped for changing the
 // terminal's mode).
 bool take_keys() {
-    if (key_mode_taken() || !::isatty(STDIN_FILENO) || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return false;
+    if (key_mode_taken() || !keys_can_be_taken()) return false;
     return take_key_mode(KeyMode::KeyAtATime).empty();
 }
 
@@ -57,7 +54,7 @@ bool wait_for_terminal_key(const std::function<bool()>& stop) {
     // The mode may be taken already, by a recording's keys.
     const bool took = take_keys();
     if (!took && !key_mode_taken()) return false;
-    ::tcflush(STDIN_FILENO, TCIFLUSH);  // the report empties the keyboard buffer
+    drop_typed_keys();  // the report empties the keyboard buffer
     while (!stop() && read_standard_input(50) < 0) {
     }
     if (took) give_back_key_mode();

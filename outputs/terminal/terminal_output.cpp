@@ -1,8 +1,5 @@
 #include "outputs/terminal/terminal_output.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "outputs/terminal/kitty.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "process/process.hpp"
+#include "process/terminal.hpp"
 
 namespace outputs {
 namespace {
@@ -46,17 +44,19 @@ void let_go_of_screen() {
 // After the key mode is taken again, after a stop: the alternate screen, drawn anew.
 void take_screen_again() {
     if (link_fd < 0) return;
-    if (shared_flags >= 0) ::fcntl(link_fd, F_SETFL, shared_flags | O_NONBLOCK);
+    if (shared_flags >= 0) make_non_blocking(link_fd);
     if (board_terminal_screen) write_within(link_fd, ansi_take_sequence, sizeof ansi_take_sequence - 1, restore_ms);
     else write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
 }
 
 TerminalSize terminal_size() {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
-    TerminalSize s{size.ws_col, size.ws_row, 0, 0};
+    const auto size = process::terminal_extent(1);
+    if (!size) return {};
+    TerminalSize s{size->columns, size->rows, 0, 0};
     // Whole cells: a terminal's pixel size may include a border that is no part of any cell.
-    if (size.ws_xpixel && size.ws_ypixel) s.cell_width = size.ws_xpixel / size.ws_col, s.cell_height = size.ws_ypixel / size.ws_row;
+    if (size->width_pixels && size->height_pixels) {
+        s.cell_width = size->width_pixels / size->columns, s.cell_height = size->height_pixels / size->rows;
+    }
     return bounded(s);
 }
 
@@ -125,7 +125,7 @@ std::string TerminalOutput::take_terminal() {
         // A caller's connection: no terminal to open again, no stop to follow, and termios only
         // for a door whose board hands it a terminal (a pseudo-terminal of its own), taken raw
         // and put back as it was when the caller goes back to the board.
-        if (!caller_->telnet && ::isatty(caller_->in)) caller_keys_ = take_key_mode(KeyMode::Raw).empty();
+        if (!caller_->telnet && process::is_terminal(caller_->in)) caller_keys_ = take_key_mode(KeyMode::Raw).empty();
         link_.open_on(caller_->out, caller_->telnet);
         greet_caller();
         const bool ansi = caller_->emulation ? caller_->emulation == Emulation::Ansi
@@ -139,7 +139,7 @@ std::string TerminalOutput::take_terminal() {
     if (wanted_ == TerminalGraphics::Auto && wants_ansi(std::getenv("TERM"), locale_takes_utf8())) wanted_ = TerminalGraphics::Ansi;
     board_ = wanted_ == TerminalGraphics::Ansi;
     board_terminal_screen = board_;
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    if (!process::is_terminal(0) || !process::is_terminal(1)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
     }
