@@ -18,6 +18,7 @@
 #include "app/run.hpp"
 #include "app/values.hpp"
 #include "machine/machine.hpp"
+#include "outputs/gdi_window/gdi_window.hpp"
 #include "outputs/none/null_output.hpp"
 #include "outputs/progress/progress_output.hpp"
 #include "outputs/terminal/capabilities.hpp"
@@ -34,7 +35,9 @@ using app::tell;
 
 // The desktop window on Windows, sized as the options say; nullptr where this build has none.
 // The window output's one line goes here.
-std::unique_ptr<outputs::Output> window_output(int /*scale*/, bool /*fullscreen*/) { return nullptr; }
+std::unique_ptr<outputs::Output> window_output(int scale, bool fullscreen) {
+    return std::unique_ptr<outputs::Output>(outputs::gdi::new_window_output({scale, fullscreen}));
+}
 
 // Whether a window can be opened: an interactive desktop (not a service's).
 bool desktop_reachable(std::string& why_not) {
