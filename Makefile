@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures windows
+.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures windows msi
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -57,6 +57,12 @@ windows: windows-deps
 	$(call configure,windows)
 	@cmake --build --preset windows -j $(JOBS)
 	@echo "The Windows program: build/windows/starlit-advert.exe"
+
+# The Windows installer, made with wixl (msitools): build/windows/starlit-advert.msi installs the
+# program, its screensaver and a Start menu entry into Program Files (see docs/USAGE.md).
+msi: windows
+	@cmake --build --preset windows --target starlit-advert-msi
+	@echo "The Windows installer: build/windows/starlit-advert.msi"
 
 # Redraws the icons in data/icons from a frame of the advert.
 icons: test-deps
@@ -144,7 +150,8 @@ help:
 	@echo "make asan        the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make bench       the benchmarks"
 	@echo "make web         the web page (build/web/starlit-advert.html)"
-	@echo "make windows     the Windows program, cross-built (build/windows/starlit-advert.exe)"
+	@echo "make windows     the Windows program and screensaver, cross-built (build/windows/starlit-advert.exe, .scr)"
+	@echo "make msi         the Windows installer (build/windows/starlit-advert.msi)"
 	@echo "make bench-web   the web page's benchmark in headless Chromium"
 	@echo "make icons       redraw the icons in data/icons"
 	@echo "make golden      regenerate the golden frames (only for a change meant to the drawing)"
