@@ -34,7 +34,9 @@ struct SaverWindow {
 struct Saver {
     bool preview = false;
     bool ended = false;
-    std::optional<POINT> mouse_at;  // where the mouse was first seen
+    // Where the mouse rests: its first WM_MOUSEMOVE, which Windows sends as the windows appear
+    // under it, as a screensaver takes it.
+    std::optional<POINT> mouse_at;
     std::vector<std::unique_ptr<SaverWindow>> windows;
 
     void mouse_moved_to(POINT at) {
@@ -196,8 +198,6 @@ std::string SaverOutput::open() {
         }
     }
     if (!saver_->windows.empty()) SetForegroundWindow(saver_->windows.front()->window);
-    POINT at{};
-    if (GetCursorPos(&at)) saver_->mouse_at = at;
     return {};
 }
 

@@ -2,7 +2,8 @@
 // one to `starlit-advert.scr /p HWND`: preview_parent WIDTH HEIGHT CLOSE_FILE opens a window
 // titled "Preview parent" whose inside is WIDTH by HEIGHT, writes its handle in decimal on
 // standard output, and destroys it (its children with it) once CLOSE_FILE exists, as the dialog
-// does when it closes; it gives up after a minute.
+// does when it closes, writing first a line for each window inside it ("child CLASS WxH"); it
+// gives up after a minute.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,11 +15,22 @@ namespace {
 std::wstring close_file;
 ULONGLONG opened_at = 0;
 
+BOOL CALLBACK tell_child(HWND child, LPARAM) {
+    wchar_t name[256] = L"";
+    GetClassNameW(child, name, 256);
+    RECT r{};
+    GetClientRect(child, &r);
+    std::printf("child %ls %ldx%ld\n", name, r.right - r.left, r.bottom - r.top);
+    return TRUE;
+}
+
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_TIMER:
         if (GetFileAttributesW(close_file.c_str()) != INVALID_FILE_ATTRIBUTES || GetTickCount64() > opened_at + 60000) {
             KillTimer(window, 1);
+            EnumChildWindows(window, tell_child, 0);
+            std::fflush(stdout);
             DestroyWindow(window);
         }
         return 0;
