@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -33,16 +34,25 @@ namespace {
 
 using app::tell;
 
-// The desktop window on Windows, sized as the options say; nullptr where this build has none.
-// The window output's one line goes here.
+// The desktop window on Windows, sized as the options say (an output whose open() says why it
+// cannot show, never nullptr): the window output's factory plugs in here, and `has_window` says
+// that there is one.
+constexpr bool has_window = true;
 std::unique_ptr<outputs::Output> window_output(int scale, bool fullscreen) {
-    return std::unique_ptr<outputs::Output>(outputs::gdi::new_window_output({scale, fullscreen}));
+    std::unique_ptr<outputs::Output> window(outputs::gdi::new_window_output({scale, fullscreen}));
+    if (!window) throw std::bad_alloc();
+    return window;
 }
 
-// Whether a window can be opened: an interactive desktop (not a service's).
+// Whether a window can be opened: this build has one, and there is an interactive desktop (not a
+// service's, which has no screen).
 bool desktop_reachable(std::string& why_not) {
-    if (!::GetSystemMetrics(SM_CXSCREEN) || !window_output(1, false)) {
+    if (!has_window) {
         why_not = "this build opens no window";
+        return false;
+    }
+    if (!::GetSystemMetrics(SM_CXSCREEN)) {
+        why_not = "there is no desktop to open a window on";
         return false;
     }
     return true;
@@ -52,6 +62,7 @@ bool desktop_reachable(std::string& why_not) {
 std::optional<std::string> refused_here(const app::Options& o) {
     if (o.root || o.window_id) return "-root and --window-id are an X screensaver's; on Windows the screensaver is starlit-advert.scr";
     if (o.telnet || o.door) return "--telnet and --door serve a board's caller, which this build does not";
+    if (o.display == app::DisplayChoice::Window && !has_window) return "this build opens no window: use --display terminal or none";
     return std::nullopt;
 }
 
@@ -61,9 +72,7 @@ bool in_console() { return process::is_terminal(0) && process::is_terminal(1); }
 std::unique_ptr<outputs::Output> make_output(const app::Options& o, bool in_terminal) {
     if (o.display == app::DisplayChoice::None) return std::make_unique<outputs::NullOutput>();
     if (in_terminal) return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
-    if (auto window = window_output(o.scale, o.fullscreen)) return window;
-    // No window here: the advert's start then fails as for a display that cannot open, and says so.
-    return std::make_unique<outputs::TerminalOutput>(o.terminal_graphics);
+    return window_output(o.scale, o.fullscreen);
 }
 
 std::function<void()> key_wait_for_report() {

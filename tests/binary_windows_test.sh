@@ -114,7 +114,7 @@ check "the console shows the advert in half blocks" within 300 pane_has '▀'
 check "the console shows the first message" within 300 pane_has 'Lots of Online Games!'
 tmux_run send-keys x
 check "a key ends it: status 0" within 200 pane_has '^STATUS=0$'
-check "the exit screen is left in the console" sh -c 'test "$(tmux -u -L "$1" -f /dev/null capture-pane -p | sed -n 1p)" = "THE STARLIT COVE BBS"' - "$socket"
+check "the exit screen is left in the console" within 50 row_is 1 "THE STARLIT COVE BBS" || tmux_run capture-pane -p
 check "the console's normal screen is back" alternate_is 0
 check "nothing on standard error" test ! -s "$tmp/console-err"
 
