@@ -64,11 +64,11 @@ msi: windows
 	@cmake --build --preset windows --target starlit-advert-msi
 	@echo "The Windows installer: build/windows/starlit-advert.msi"
 
-# Redraws the icons in data/icons from a frame of the advert.
+# Redraws the icons in data/icons from a frame of the advert, and the Windows icon file of them.
 icons: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-icons
-	./build/ci/tools/starlit-make-icons data/icons
+	./build/ci/tools/starlit-make-icons data/icons data/windows/starlit-advert.ico
 
 # One preset configured, built and its tests run.
 build_and_test = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS) && ctest --preset $(1) -j $(JOBS)
