@@ -131,7 +131,8 @@ check "from the menu: the window appears" within 300 find_window 960x720
 press x
 box_shown() { find_window && [ "$(size_of "$window")" != 960x720 ]; }
 check "from the menu: a message box follows the window" within 200 box_shown
-check "the box shows the board's name and number: lit pixels in it" sh -c 'import -window "$1" "$2" 2>/dev/null && [ "$(identify -format %k "$2")" -gt 2 ]' - "$window" "$tmp/box.png"
+box_drawn() { import -window "$window" "$tmp/box.png" 2>/dev/null && [ "$(identify -format %k "$tmp/box.png")" -gt 2 ]; }
+check "the box shows the board's name and number: lit pixels in it" eventually box_drawn
 press Return
 check "its OK ends the program: status 0" ended "$advert" 20
 check "status 0 from the menu" test "$status" = 0
