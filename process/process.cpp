@@ -1,21 +1,18 @@
+// The process's clean-ups and endings, the same on every platform (see process.hpp): the fixed
+// slots a handler reads, the clean-ups it runs, the one rule for an ending from outside and the
+// last words on an exception nothing caught. Each platform's file (process_platform.hpp) catches
+// the endings and gives what its system does differently.
 #include "process/process.hpp"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iterator>
-#include <new>
-#include <system_error>
+#include <thread>
 
 #include "process/end_request.hpp"
+#include "process/process_platform.hpp"
 #include "process/writer.hpp"
 
 namespace process {
@@ -25,12 +22,13 @@ namespace {
 template <typename Slot, int N>
 struct Slots {
     Slot slot[N]{};
-    // Fills a free slot and marks it used; its number, or -1 when every slot is taken.
+    // Fills a free slot and marks it used; its number, or -1 when every slot is taken or `fill`
+    // says it cannot.
     template <typename Fill>
     int take(Fill&& fill) {
         for (int i = 0; i < N; ++i) {
             if (slot[i].used) continue;
-            fill(slot[i]);
+            if (!fill(slot[i])) return -1;
             slot[i].used = 1;
             return i;
         }
@@ -43,33 +41,21 @@ struct Slots {
 };
 struct TerminalSlot {
     TerminalHooks hooks{};
-    volatile sig_atomic_t used = 0;
+    volatile std::sig_atomic_t used = 0;
 };
 struct TemporarySlot {
-    char name[PATH_MAX]{};
-    int directory = AT_FDCWD;
-    volatile sig_atomic_t used = 0;
+    alignas(wchar_t) char name[platform::name_room]{};
+    int directory = 0;
+    volatile std::sig_atomic_t used = 0;
 };
 Slots<TerminalSlot, 2> terminals;
 Slots<TemporarySlot, 8> temporaries;
 
-pid_t owner = 0;                       // the process whose clean-ups these are
 void (*volatile end_request)() = nullptr;
-volatile sig_atomic_t signal_asked = 0;  // an end signal has asked the advert to end
-timespec signal_asked_at{};              // when it asked, on the monotonic clock
-volatile sig_atomic_t resized = 0;
+std::atomic<bool> asked{false};        // an ending from outside has asked the advert to end
+std::atomic<long long> asked_at{0};    // when, on platform::now_ms's clock
 
-const int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Every signal whose default action ends the program, SIGKILL aside, besides the ending signals.
-const int fatal_signals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2,
-                             SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS,
-                             SIGSTKFLT};
-
-bool is_end_signal(int signal) {
-    for (int s : end_signals)
-        if (s == signal) return true;
-    return false;
-}
+}  // namespace
 
 void let_the_terminal_go() {
     for (auto t = std::rbegin(terminals.slot); t != std::rend(terminals.slot); ++t)
@@ -81,187 +67,51 @@ void take_the_terminal_again() {
         if (t.used && t.hooks.take_again) t.hooks.take_again();
 }
 
-// Ends the program as `signal` would, after the clean-ups: its default action, delivered as
-// soon as it is unblocked (a handler runs with its own signal blocked; a fault would come again).
-void end_as(int signal) {
-    clean_up();
-    struct sigaction fallback {};
-    sigemptyset(&fallback.sa_mask);
-    fallback.sa_handler = SIG_DFL;
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    _exit(128 + signal);  // not reached: the default action of every signal here ends the program
-}
-
-// A stop from the keyboard or another process: the terminal goes back to the shell until the
-// program continues, then is taken again.
-void stop_for_a_while() {
-    if (getpid() == owner) let_the_terminal_go();
-    struct sigaction stop {}, mine {};
-    sigemptyset(&stop.sa_mask);
-    stop.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &stop, &mine);
-    raise(SIGTSTP);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until SIGCONT
-    sigprocmask(SIG_BLOCK, &only, nullptr);
-    sigaction(SIGTSTP, &mine, nullptr);
-    if (getpid() == owner) take_the_terminal_again();
-    resized = 1;  // lay out and draw everything again
-}
-
-// Whether an end signal comes within half a second of the one that asked the advert to end: only a
-// later one, a second Ctrl+C, means "now".
-bool soon_after_the_first() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long ms = (now.tv_sec - signal_asked_at.tv_sec) * 1000LL + (now.tv_nsec - signal_asked_at.tv_nsec) / 1000000;
-    return ms < 500;
-}
-
-extern "C" void on_signal(int signal, siginfo_t* info, void*) {
-    const int saved_errno = errno;
-    if (signal == SIGWINCH) {
-        resized = 1;
-    } else if (signal == SIGTSTP) {
-        stop_for_a_while();
-    } else if (signal == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) {
-        // The file size limit: the write that crossed it fails, and its writer says so.
-    } else if (is_end_signal(signal) && end_request && !signal_asked) {
-        signal_asked = 1;
-        clock_gettime(CLOCK_MONOTONIC, &signal_asked_at);  // safe in a signal handler
+Ending ask_to_end() {
+    if (!end_request) return Ending::Now;
+    if (!asked.exchange(true)) {
+        asked_at = platform::now_ms();
         request_end();  // the one end request, which every wait reads
         end_request();
-    } else if (is_end_signal(signal) && end_request && soon_after_the_first()) {
-        // The same ending sent twice in a moment (timeout(1) signals its child and then its
-        // group, a shell forwards what its group got): the advert is already ending.
-    } else {
-        end_as(signal);
+        return Ending::Asked;
     }
-    errno = saved_errno;
+    // Only a later one, a second Ctrl+C, means "now": the same ending sent twice in a moment
+    // (timeout(1) signals its child and then its group, a shell forwards what its group got) finds
+    // the advert already ending.
+    return platform::now_ms() - asked_at < 500 ? Ending::AskedAgain : Ending::Now;
 }
 
-// A stack of its own for the handler on the main thread, so that a crash from a stack overflow
-// still cleans up (other threads have theirs from start_thread).
-void give_the_handler_a_stack() {
-    static char stack[1 << 16];
-    stack_t s{};
-    s.ss_sp = stack;
-    s.ss_size = sizeof stack;
-    sigaltstack(&s, nullptr);
-}
-
-void catch_signal(int signal, int flags) {
-    struct sigaction before {};
-    sigaction(signal, nullptr, &before);
-    if (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO)) return;  // ignored by whoever started us
-    struct sigaction action {};
-    sigfillset(&action.sa_mask);  // one clean-up at a time
-    action.sa_sigaction = on_signal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | flags;
-    sigaction(signal, &action, nullptr);
-}
-
-[[noreturn]] void on_terminate() { end_for(std::current_exception()); }
-
-}  // namespace
-
-const int working_directory = AT_FDCWD;
-
-SignalStack::SignalStack() {
-    // A guard page below it, so that a handler that overflows it faults rather than writing over
-    // whatever lies below. The handler needs little: the clean-ups allocate nothing and use no stdio.
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t stack = std::max<std::size_t>(1 << 16, static_cast<std::size_t>(SIGSTKSZ));
-    size_ = page + (stack + page - 1) / page * page;
-    void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED) return;  // without one the handler runs on the thread's own stack
-    ::mprotect(memory, page, PROT_NONE);
-    stack_t s{}, before{};
-    s.ss_sp = static_cast<char*>(memory) + page;
-    s.ss_size = size_ - page;
-    if (::sigaltstack(&s, &before) != 0) {
-        ::munmap(memory, size_);
-        return;
-    }
-    before_sp_ = before.ss_sp, before_size_ = before.ss_size, before_flags_ = before.ss_flags;
-    memory_ = memory;
-}
-
-SignalStack::~SignalStack() {
-    if (!memory_) return;
-    if (!(before_flags_ & SS_DISABLE) && before_sp_) {
-        stack_t before{};
-        before.ss_sp = before_sp_, before.ss_size = before_size_, before.ss_flags = before_flags_;
-        ::sigaltstack(&before, nullptr);
-    } else {
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        ::sigaltstack(&off, nullptr);
-    }
-    ::munmap(memory_, size_);
-}
-
-void open_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // open gives the lowest free descriptor: this one.
-        [[maybe_unused]] const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    }
-}
-
-void install_signals() {
-    owner = getpid();
-    give_the_handler_a_stack();
-    // No SA_RESTART for the endings, so that a wait for a key is cut short too.
-    for (int s : end_signals) catch_signal(s, 0);
-    for (int s : fatal_signals) catch_signal(s, 0);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, 0);
-    catch_signal(SIGTSTP, SA_RESTART);
-    catch_signal(SIGWINCH, SA_RESTART);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::set_terminate(on_terminate);
-}
+void on_terminate() { end_for(std::current_exception()); }
 
 void on_end_signals(void (*request)()) {
-    signal_asked = 0;
+    asked = false;
     end_request = request;
 }
 
 int remember_terminal(TerminalHooks hooks) {
-    return terminals.take([&](TerminalSlot& t) { t.hooks = hooks; });
+    return terminals.take([&](TerminalSlot& t) {
+        t.hooks = hooks;
+        return true;
+    });
 }
 
 void forget_terminal(int& slot) { terminals.release(slot); }
 
 int remember_temporary(const std::string& name, int directory) {
-    if (name.size() >= PATH_MAX) return -1;
     return temporaries.take([&](TemporarySlot& t) {
-        std::memcpy(t.name, name.c_str(), name.size() + 1);
         t.directory = directory;
+        return platform::keep_name(name.c_str(), name.size(), t.name);
     });
 }
 
 void forget_temporary(int& slot) { temporaries.release(slot); }
 
-bool take_resized() {
-    if (!resized) return false;
-    resized = 0;
-    return true;
-}
-
 void clean_up() {
-    if (getpid() != owner) return;
+    if (!platform::is_owner()) return;
     let_the_terminal_go();
     for (auto& t : temporaries.slot) {
         if (!t.used) continue;
-        ::unlinkat(t.directory, t.name, 0);
+        platform::remove_temporary(t.name, t.directory);
         t.used = 0;
     }
 }
@@ -271,19 +121,17 @@ void end_for(const std::exception_ptr& error) {
     // others wait for it.
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
     if (ending.test_and_set()) {
-        for (;;) ::pause();
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     const std::string why = error ? why_it_ended(error) : "ended by an internal error";
     // In three writes, so that nothing more is allocated (the error may be that memory ran out),
     // and bounded: a standard error that takes nothing does not keep the program from ending.
-    const WriteThrough err(STDERR_FILENO);
+    const WriteThrough err(2);
     constexpr char program[] = "starlit-advert: ";
     if (err.write(program, sizeof program - 1, for_a_message).all) {
         if (err.write(why.data(), why.size(), for_a_message).all) err.write("\n", 1, for_a_message);
     }
-    if (!error) end_as(SIGABRT);
-    clean_up();
-    _exit(1);
+    platform::end_after_last_words(error != nullptr);
 }
 
 }  // namespace process

@@ -328,3 +328,91 @@ TEST(Sauce, TheRecordHoldsItsFieldsAtTheirPlaces) {
     EXPECT_EQ(r[105], '\x0a') << "8-pixel letters, legacy aspect, no iCE";
     EXPECT_EQ(r.substr(106), "IBM VGA" + std::string(15, '\0'));
 }
+
+TEST(Telnet, AreYouThereIsNotedOnceHoweverOftenItComes) {
+    using namespace outputs::telnet;
+    Session s;
+    EXPECT_FALSE(s.take_asked_if_there());
+    std::string typed;
+    for (const char b : bytes({'a', IAC, AYT, IAC, AYT, IAC, AYT, 'b'}))
+        if (const int d = s.take(static_cast<unsigned char>(b)); d >= 0) typed += static_cast<char>(d);
+    EXPECT_EQ(typed, "ab") << "no AYT is a key";
+    EXPECT_EQ(s.take_answers(), "") << "nothing to answer in the protocol: the output answers where it shows";
+    EXPECT_TRUE(s.take_asked_if_there());
+    EXPECT_FALSE(s.take_asked_if_there()) << "taken once";
+    for (const char b : bytes({IAC, IAC, 246, IAC, SB, 39, IAC, AYT, IAC, SE})) s.take(static_cast<unsigned char>(b));
+    EXPECT_FALSE(s.take_asked_if_there()) << "a data byte 246 after a doubled IAC, or inside a subnegotiation, is no AYT";
+}
+
+// The drop files as boards write them, every line filled as the common layouts have it, so that a
+// line read one off would be read as another of their numbers: DOOR.SYS's 52 lines (line 19 the
+// minutes left, a number in the range of a screen's length; line 20 the graphics; line 21 the
+// screen's length) and DOOR32.SYS's eleven (line 9 the minutes left; line 10 the emulation).
+TEST(DropFiles, TheirLinesAreReadWhereTheCommonLayoutsHaveThem) {
+    const std::vector<std::string> door_sys = {
+        "COM1:", "115200", "8", "1", "115200", "Y", "Y", "Y", "Y", "A Caller",              // 1-10
+        "Somewhere, ST", "555-0100", "555-0101", "SECRET", "100", "42", "01/02/27",        // 11-17
+        "2700", "45", "GR", "24", "N", "ABC", "1", "12/31/99", "17", "Z", "0", "3", "0",  // 18-30
+        "9999", "01/01/70", "C:\\BBS\\", "C:\\BBS\\GEN\\", "Sysop", "caller", "00:00",    // 31-37
+        "Y", "N", "Y", "7", "0", "01/01/27", "12:00", "11:00", "9999", "0", "0", "0",     // 38-49
+        "None", "0", "0"};                                                                 // 50-52
+    const std::vector<std::string> door32_sys = {"2", "7", "115200", "Board 1.0", "17", "A Caller", "caller", "100", "45", "1", "3"};
+    ASSERT_EQ(door_sys.size(), 52u);
+    ASSERT_EQ(door32_sys.size(), 11u);
+    // The file's text with line `line` (1-based; 0 none) set to `value`, ended by `end`.
+    const auto text = [](std::vector<std::string> lines, int line, const std::string& value, const std::string& end) {
+        if (line > 0) lines[static_cast<std::size_t>(line - 1)] = value;
+        std::string t;
+        for (const std::string& l : lines) t += l + end;
+        return t;
+    };
+    const auto socket_7 = [](int fd) { return fd == 7 ? std::string() : std::string("is not a socket"); };
+    const struct {
+        const char* what;
+        bool door32;
+        int line;
+        std::string value;
+        std::string end;
+        bool ok;
+        outputs::Emulation emulation;
+        int rows;  // DOOR.SYS: the screen's length
+        int fd;
+        bool telnet;
+    } cases[] = {
+        {"DOOR.SYS as a board writes it", false, 0, "", "\r\n", true, outputs::Emulation::Ansi, 24, 0, false},
+        {"DOOR.SYS with LF alone", false, 0, "", "\n", true, outputs::Emulation::Ansi, 24, 0, false},
+        {"DOOR.SYS without graphics", false, 20, "NG", "\r\n", true, outputs::Emulation::Ascii, 24, 0, false},
+        {"DOOR.SYS in 7 bits", false, 20, "7E", "\r\n", true, outputs::Emulation::Ascii, 24, 0, false},
+        {"DOOR.SYS of 50 lines a screen", false, 21, "50", "\r\n", true, outputs::Emulation::Ansi, 50, 0, false},
+        {"DOOR.SYS local", false, 1, "COM0:", "\r\n", true, outputs::Emulation::Ansi, 24, 0, false},
+        {"DOOR.SYS with no port", false, 1, "115200", "\r\n", false, {}, 0, 0, false},
+        {"DOOR.SYS with graphics unknown", false, 20, "Y", "\r\n", false, {}, 0, 0, false},
+        {"DOOR.SYS with a screen's length not a number", false, 21, "N", "\r\n", false, {}, 0, 0, false},
+        {"DOOR32.SYS as a board writes it", true, 0, "", "\r\n", true, outputs::Emulation::Ansi, 0, 7, true},
+        {"DOOR32.SYS in ASCII", true, 10, "0", "\r\n", true, outputs::Emulation::Ascii, 0, 7, true},
+        {"DOOR32.SYS in Avatar, shown ANSI", true, 10, "2", "\r\n", true, outputs::Emulation::Ansi, 0, 7, true},
+        {"DOOR32.SYS in RIP, shown ANSI", true, 10, "3", "\r\n", true, outputs::Emulation::Ansi, 0, 7, true},
+        {"DOOR32.SYS at its most, shown ANSI", true, 10, "4", "\r\n", true, outputs::Emulation::Ansi, 0, 7, true},
+        {"DOOR32.SYS local: standard input and output", true, 1, "0", "\r\n", true, outputs::Emulation::Ansi, 0, 0, false},
+        {"DOOR32.SYS serial: standard input and output", true, 1, "1", "\r\n", true, outputs::Emulation::Ansi, 0, 0, false},
+        {"DOOR32.SYS with LF alone", true, 0, "", "\n", true, outputs::Emulation::Ansi, 0, 7, true},
+        {"DOOR32.SYS with an emulation unknown", true, 10, "5", "\r\n", false, {}, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto read = outputs::read_drop_file(text(c.door32 ? door32_sys : door_sys, c.line, c.value, c.end), c.door32, socket_7);
+        ASSERT_EQ(std::holds_alternative<outputs::Caller>(read), c.ok) << c.what;
+        if (!c.ok) continue;
+        const auto& caller = std::get<outputs::Caller>(read);
+        EXPECT_EQ(caller.emulation, c.emulation) << c.what;
+        EXPECT_EQ(caller.in, c.fd) << c.what;
+        EXPECT_EQ(caller.out, c.door32 && c.telnet ? 7 : 1) << c.what;
+        EXPECT_EQ(caller.telnet, c.telnet) << c.what;
+        if (c.door32) {
+            EXPECT_FALSE(caller.size) << c.what << ": DOOR32.SYS gives no size";
+        } else {
+            ASSERT_TRUE(caller.size) << c.what;
+            EXPECT_EQ(caller.size->columns, 80) << c.what;
+            EXPECT_EQ(caller.size->rows, c.rows) << c.what;
+        }
+    }
+}

@@ -19,6 +19,11 @@
 //
 // Every ending signal and crash removes the temporary file (see process/process.hpp); only SIGKILL
 // can leave one.
+//
+// On Windows (atomic_file_windows.cpp) the same holds through the wide API: the temporary file is
+// put in place with ReplaceFileW or MoveFileExW, a name is made whole (\\?\ and all, so that it
+// may be longer than MAX_PATH), NUL and a named pipe are written in place and the console is
+// refused as a terminal is.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -58,13 +63,20 @@ public:
     std::string commit();
 
 private:
-    bool open_in_place(int flags);
+    // Shared by every platform (atomic_file.cpp).
     void open_standard_output();
     // Writes through `fd` from now on; false, with the error said and `fd` closed, when it cannot.
     bool take_stream(int fd);
-    bool open_temporary(const struct ::stat* old);  // `old`: the file it replaces, if any
-
     bool write_in_place(const char* bytes, std::size_t size);
+
+    // Each platform's (atomic_file_posix.cpp, atomic_file_windows.cpp), each false or -1 with the
+    // error said.
+    void open_named();                              // a name: a new or a regular file, a FIFO, a device
+    bool open_in_place(int flags);
+    int own_standard_output();                      // standard output's own descriptor
+    bool open_temporary(const struct ::stat* old);  // `old`: the file it replaces, if any
+    int put_in_place();                             // the temporary file renamed over the target: 0 or the errno
+    void remove_temporary();
 
     std::string target_, error_, write_error_;
     std::string directory_;                // the directory the file is written in, as named

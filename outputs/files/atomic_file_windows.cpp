@@ -17,13 +17,13 @@
 
 #include "display/cp437.hpp"
 #include "outputs/files/atomic_file.hpp"
+#include "outputs/files/atomic_file_platform.hpp"
 #include "process/process.hpp"
-#include "process/terminal.hpp"
-#include "process/writer.hpp"
 
 namespace outputs {
 namespace {
 
+using atomic_file_platform::cannot_write;
 using display::printable;
 
 // The system's error as errno says it, so that the messages read as on POSIX.
@@ -50,10 +50,6 @@ int errno_of(DWORD error) {
         case ERROR_OUTOFMEMORY: return ENOMEM;
         default: return EIO;
     }
-}
-
-std::string cannot_write(const std::string& target, int error) {
-    return "cannot write " + printable(target) + ": " + (error == EPIPE ? "the reader went away" : std::strerror(error));
 }
 
 std::wstring wide(const std::string& utf8) {
@@ -100,17 +96,29 @@ std::wstring random_letters() {
     return out;
 }
 
+// A descriptor of the C library's for `h`, which it then owns; -1, with `h` closed, when none is left.
+int descriptor_of(HANDLE h, int flags) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) ::CloseHandle(h);
+    return fd;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
-    if (target_.empty()) {
-        error_ = "an empty file name";
-        return;
-    }
-    if (target_ == "-") {
-        open_standard_output();
-        return;
-    }
+namespace atomic_file_platform {
+
+const char* const terminal_name = "console";
+const std::size_t in_place_slice = 4096;
+
+void close_descriptor(int fd) { ::_close(fd); }
+
+int flush_to_disk(std::FILE* stream) {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)))) ? 0 : errno_of(::GetLastError());
+}
+
+}  // namespace atomic_file_platform
+
+void AtomicFile::open_named() {
     const std::wstring name = wide(target_);
     if (name.empty()) {
         error_ = "cannot write " + printable(target_) + ": the name is not UTF-8";
@@ -161,9 +169,8 @@ bool AtomicFile::open_in_place(int) {
         ::CloseHandle(h);
         return false;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+    const int fd = descriptor_of(h, _O_BINARY | _O_WRONLY);
     if (fd < 0) {
-        ::CloseHandle(h);
         error_ = cannot_write(target_, EMFILE);
         return false;
     }
@@ -171,31 +178,15 @@ bool AtomicFile::open_in_place(int) {
     return in_place_;
 }
 
-// "-": standard output, written in place through a descriptor of its own; never the console.
-void AtomicFile::open_standard_output() {
-    target_ = "standard output";
-    if (process::is_terminal(1)) {
-        error_ = "standard output is a console, and a recording is binary: send it to a file or a pipe "
-                 "(--record - > advert.gif, or | another program)";
-        return;
-    }
+// Standard output's descriptor, its bytes as they are.
+int AtomicFile::own_standard_output() {
     const int fd = ::_dup(1);
     if (fd < 0) {
         error_ = cannot_write(target_, errno);
-        return;
+        return -1;
     }
     ::_setmode(fd, _O_BINARY);
-    in_place_ = take_stream(fd);
-}
-
-bool AtomicFile::take_stream(int fd) {
-    stream_ = ::_fdopen(fd, "wb");
-    if (!stream_) {
-        error_ = cannot_write(target_, errno);
-        ::_close(fd);
-        return false;
-    }
-    return true;
+    return fd;
 }
 
 bool AtomicFile::open_temporary(const struct ::stat*) {
@@ -218,75 +209,26 @@ bool AtomicFile::open_temporary(const struct ::stat*) {
     temporary_ = utf8(hidden);
     // Removed however the program ends (see process/process.hpp).
     slot_ = process::remember_temporary(temporary_);
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_RDWR);
+    const int fd = descriptor_of(h, _O_BINARY | _O_RDWR);
     if (fd < 0) {
-        ::CloseHandle(h);
         error_ = cannot_write(target_, EMFILE);
         return false;
     }
     return take_stream(fd);
 }
 
-AtomicFile::~AtomicFile() {
-    if (stream_) std::fclose(stream_);
-    if (!temporary_.empty()) ::DeleteFileW(wide(temporary_).c_str());
-    process::forget_temporary(slot_);
-}
+void AtomicFile::remove_temporary() { ::DeleteFileW(wide(temporary_).c_str()); }
 
-bool AtomicFile::write(const void* bytes, std::size_t size) {
-    if (!stream_ || !write_error_.empty()) return false;
-    if (in_place_) return write_in_place(static_cast<const char*>(bytes), size);
-    errno = 0;
-    if (std::fwrite(bytes, 1, size, stream_) == size) return true;
-    write_error_ = cannot_write(target_, errno ? errno : EIO);
-    return false;
-}
-
-bool AtomicFile::write_in_place(const char* bytes, std::size_t size) {
-    // As on POSIX: a slow reader holds the program up for as long as the advert runs; once it has
-    // been asked to end, half a second with nothing taken gives the file up.
-    constexpr process::WritePolicy as_the_reader_takes{.idle_ms = 500, .slice = 4096, .end_gives_up = true};
-    if (std::fflush(stream_) != 0) {
-        write_error_ = cannot_write(target_, errno ? errno : EIO);
-        return false;
-    }
-    const process::Written w = process::write_bounded(::_fileno(stream_), bytes, size, as_the_reader_takes);
-    if (w.all) return true;
-    if (w.error) {
-        write_error_ = cannot_write(target_, w.error);
-    } else {
-        write_error_ = "cannot write ";
-        write_error_ += printable(target_);
-        write_error_ += ": nothing reads from it any more";
-    }
-    return false;
-}
-
-std::string AtomicFile::commit() {
-    if (!stream_) return error_;
-    errno = 0;
-    bool written = std::fflush(stream_) == 0;
-    int write_error = errno;
-    if (written && !in_place_ &&
-        !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream_))))) {
-        written = false;
-        write_error = errno_of(::GetLastError());
-    }
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!written || !closed) return error_ = cannot_write(target_, write_error ? write_error : errno);
-    if (in_place_) return {};
+// Over an existing file ReplaceFileW keeps what the file was (its attributes, its security);
+// where that cannot be (a new name, a file system that has no such replacement), the temporary
+// file is moved over it in one step.
+int AtomicFile::put_in_place() {
     const std::wstring temporary = wide(temporary_), final_name = wide(directory_ + "\\" + file_);
-    // Over an existing file ReplaceFileW keeps what the file was (its attributes, its security);
-    // where that cannot be (a new name, a file system that has no such replacement), the
-    // temporary file is moved over it in one step.
     if (!::ReplaceFileW(final_name.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) &&
         !::MoveFileExW(temporary.c_str(), final_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return error_ = cannot_write(target_, errno_of(::GetLastError()));
+        return errno_of(::GetLastError());
     }
-    temporary_.clear();
-    process::forget_temporary(slot_);
-    return {};
+    return 0;
 }
 
 }  // namespace outputs

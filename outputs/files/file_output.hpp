@@ -44,4 +44,9 @@ struct FileRequest {
 // The output the format's description names, with its file opened: error() says whether it is.
 std::unique_ptr<FileOutput> open_file_output(const FileRequest& request);
 
+// A file output that writes nothing and whose error() and finish() say `why`: where the writer
+// could not be made (the video module not loaded, a build that records no video), so that it is
+// said before the animation starts, as for a name that cannot be written.
+std::unique_ptr<FileOutput> unavailable_file_output(std::string why);
+
 }  // namespace outputs

@@ -7,6 +7,24 @@
 #include "outputs/files/video_recorder.hpp"
 
 namespace outputs {
+namespace {
+
+class Unavailable final : public FileOutput {
+public:
+    explicit Unavailable(std::string why) : why_(std::move(why)) {}
+    const std::string& error() const override { return why_; }
+    std::string open() override { return {}; }
+    Event present(const Picture&, KeyBuffer&) override { return Event::None; }
+    void close(const Picture&) override {}
+    std::string finish() override { return why_; }
+
+private:
+    std::string why_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileOutput> unavailable_file_output(std::string why) { return std::make_unique<Unavailable>(std::move(why)); }
 
 std::unique_ptr<FileOutput> open_file_output(const FileRequest& r) {
     switch (describe(r.format).writer) {

@@ -14,20 +14,6 @@ using Factory = FileOutput* (*)(const char* path, const VideoCoding* coding, dou
 #define STARLIT_NAME(x) STARLIT_NAME_OF(x)
 constexpr const char* entry_point = STARLIT_NAME(STARLIT_VIDEO_ENTRY);
 
-// Stands in for a recorder that could not be made: says why before the animation starts.
-class Unavailable final : public FileOutput {
-public:
-    explicit Unavailable(std::string why) : why_(std::move(why)) {}
-    const std::string& error() const override { return why_; }
-    std::string open() override { return {}; }
-    Event present(const Picture&, KeyBuffer&) override { return Event::None; }
-    void close(const Picture&) override {}
-    std::string finish() override { return why_; }
-
-private:
-    std::string why_;
-};
-
 // The module's entry point, loaded once; `why` says what failed when it cannot be.
 Factory load_factory(std::string& why) {
     static const LoadedModule loaded = load_module({"starlit-video.so", "starlit_video_module_build", STARLIT_BUILD_IDENTITY,
@@ -42,9 +28,9 @@ std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const V
                                                 double frames_per_second, RecordSize size, bool live) {
     std::string why;
     const Factory factory = load_factory(why);
-    if (!factory) return std::make_unique<Unavailable>(why);
+    if (!factory) return unavailable_file_output(why);
     FileOutput* recorder = factory(path.c_str(), &coding, frames_per_second, size.width, size.height, live);
-    if (!recorder) return std::make_unique<Unavailable>("cannot write " + display::printable(path) + ": out of memory");
+    if (!recorder) return unavailable_file_output("cannot write " + display::printable(path) + ": out of memory");
     return std::unique_ptr<FileOutput>(recorder);
 }
 

@@ -1,5 +1,5 @@
 // The Windows build serves no board's caller: the program refuses --telnet and --door before
-// anything starts (app/platform_windows.cpp), so no caller's connection ever reaches these; they
+// anything starts (app/main_windows.cpp), so no caller's connection ever reaches these; they
 // stand in so that the terminal output is the same on every platform.
 #include "outputs/terminal/caller.hpp"
 

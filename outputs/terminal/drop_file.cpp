@@ -46,7 +46,8 @@ std::string line_said(int number, const std::string& what, const std::string& li
 }
 
 std::variant<Caller, std::string> door32(const std::vector<std::string>& lines, const std::function<std::string(int)>& check) {
-    if (lines.size() < 10) return "a DOOR32.SYS has eleven lines, this one " + std::to_string(lines.size());
+    // Eleven lines; the node number on the last is not read, so a file without it still does.
+    if (lines.size() < 10) return "a DOOR32.SYS has eleven lines (the emulation on line 10), this one " + std::to_string(lines.size());
     const auto type = number_on(lines[0], 0, 2);
     if (!type) return line_said(1, "the connection's type, 0, 1 or 2", lines[0]);
     const auto handle = number_on(lines[1], 0, 65535);
@@ -64,7 +65,8 @@ std::variant<Caller, std::string> door32(const std::vector<std::string>& lines, 
 }
 
 std::variant<Caller, std::string> door_sys(const std::vector<std::string>& lines) {
-    if (lines.size() < 21) return "a DOOR.SYS has 21 lines and more, this one " + std::to_string(lines.size());
+    // 52 lines in the common layout; those after the screen's length are not read.
+    if (lines.size() < 21) return "a DOOR.SYS has 52 lines (the screen's length on line 21), this one " + std::to_string(lines.size());
     if (lines[0].rfind("COM", 0) != 0) return line_said(1, "the port, as COM0:", lines[0]);
     Caller caller;
     const std::string& graphics = lines[19];

@@ -7,8 +7,9 @@
 // 4 the most: all but ASCII are shown ANSI). A local or serial connection is standard input and
 // output, as Linux boards run their "stdio doors"; a telnet one the socket named, which must be
 // open and a socket.
-// DOOR.SYS, the older one: line 1 the port ("COM0:" local), line 20 the graphics ("GR" ANSI,
-// "NG" or "7E" none) and line 21 the screen's length in lines; nothing else is read.
+// DOOR.SYS, the older one, 52 lines in its common layout: line 1 the port ("COM0:" local), ...
+// 19 the minutes left, 20 the graphics ("GR" ANSI, "NG" or "7E" none), 21 the screen's length in
+// lines ("page length"), 22 the expert mode, ...; only lines 1, 20 and 21 are read.
 #include <optional>
 #include <string>
 #include <variant>

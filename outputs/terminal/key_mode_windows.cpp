@@ -6,11 +6,10 @@
 // (focus, mouse, the buffer's size, a key let go, Shift alone) are taken out and dropped.
 #include <windows.h>
 
-#include <csignal>
 #include <string>
 
 #include "outputs/terminal/key_mode.hpp"
-#include "process/process.hpp"
+#include "outputs/terminal/key_mode_platform.hpp"
 #include "process/terminal.hpp"
 
 namespace outputs {
@@ -18,9 +17,6 @@ namespace {
 
 DWORD saved_mode = 0;
 DWORD taken_mode = 0;
-KeyModeSteps owner_steps{};
-volatile std::sig_atomic_t mode_taken = 0;
-int terminal_slot = -1;
 
 // The bytes of a key event read but not yet handed out, one at a time; and the first half of a
 // character outside the Basic Multilingual Plane.
@@ -29,19 +25,6 @@ std::size_t pending_at = 0;
 wchar_t high_surrogate = 0;
 
 HANDLE input() { return ::GetStdHandle(STD_INPUT_HANDLE); }
-
-void let_go_now() {
-    if (!mode_taken) return;
-    if (owner_steps.let_go) owner_steps.let_go();
-    ::SetConsoleMode(input(), saved_mode);
-    mode_taken = 0;
-}
-
-void take_again_now() {
-    ::SetConsoleMode(input(), taken_mode);
-    mode_taken = 1;
-    if (owner_steps.take_again) owner_steps.take_again();
-}
 
 std::string utf8_of(const wchar_t* wide, int n) {
     char bytes[8];
@@ -127,26 +110,22 @@ bool take_events() {
 
 }  // namespace
 
-std::string take_key_mode(KeyMode mode, KeyModeSteps steps) {
-    if (mode_taken) return "the terminal's mode is taken already";
+namespace key_mode_platform {
+
+std::string keep_and_take(KeyMode mode) {
     if (!::GetConsoleMode(input(), &saved_mode)) return "standard input is not a console";
     DWORD off = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
     if (mode == KeyMode::Raw) off |= ENABLE_PROCESSED_INPUT;
     taken_mode = saved_mode & ~off;
     if (!::SetConsoleMode(input(), taken_mode)) return "cannot set the console's input mode";
-    owner_steps = steps;
-    mode_taken = 1;
-    terminal_slot = process::remember_terminal({let_go_now, take_again_now});
     return {};
 }
 
-bool key_mode_taken() { return mode_taken; }
+void put_back() { ::SetConsoleMode(input(), saved_mode); }
 
-void give_back_key_mode() {
-    let_go_now();
-    process::forget_terminal(terminal_slot);
-    owner_steps = {};
-}
+void take_again() { ::SetConsoleMode(input(), taken_mode); }
+
+}  // namespace key_mode_platform
 
 // A console has no background: a program started from it has its keys.
 bool keys_can_be_taken() { return process::is_terminal(0); }

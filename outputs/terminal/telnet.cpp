@@ -52,7 +52,8 @@ int Session::take(unsigned char byte) {
             if (byte == IAC) return IAC;  // a data byte 255
             if (byte >= WILL && byte <= DONT) verb_ = byte, state_ = State::Option;
             if (byte == SB) sub_.clear(), state_ = State::Sub;
-            return -1;  // NOP, AYT, GA and the rest: nothing here to do
+            if (byte == AYT) asked_if_there_ = true;
+            return -1;  // NOP, GA and the rest: nothing to do
         case State::Option:
             state_ = State::Data;
             option(verb_, byte);

@@ -5,17 +5,20 @@
 // echo (it echoes nothing: the caller's keys are not shown), and asks for the window size (NAWS,
 // following its changes) and the terminal type. Whatever the caller sends costs constant memory: a
 // subnegotiation is kept to `longest_subnegotiation` bytes and given up as data past that, each
-// option is answered at most `most_answers` times, and every other command is dropped.
+// option is answered at most `most_answers` times, and every other command is dropped but AYT
+// ("Are You There"), which is noted once however often it comes, for the output to answer where
+// the caller can see it.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "outputs/terminal/drawing.hpp"
 
 namespace outputs::telnet {
 
-inline constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+inline constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, AYT = 246, SE = 240;
 inline constexpr unsigned char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 inline constexpr unsigned char IS = 0, SEND = 1;
 
@@ -44,6 +47,8 @@ public:
     bool settled() const { return (type_told_ || type_refused_) && (size_told_ || size_refused_); }
     bool size_told() const { return size_told_; }
     TerminalSize size() const { return size_; }
+    // Whether the caller asked "Are You There" (AYT) since this was last asked.
+    bool take_asked_if_there() { return std::exchange(asked_if_there_, false); }
     // Whether the window size changed since this was last asked.
     bool take_resized() {
         const bool r = resized_;
@@ -65,6 +70,7 @@ private:
     std::array<bool, 256> ours_{}, theirs_{};   // the options on, on this side and on the caller's
     std::string type_;
     bool type_told_ = false, type_refused_ = false, size_told_ = false, size_refused_ = false, resized_ = false;
+    bool asked_if_there_ = false;
     TerminalSize size_{80, 25};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "outputs/terminal/ansi.hpp"
 #include "outputs/terminal/blocks.hpp"
@@ -22,7 +23,11 @@ namespace {
 // a signal handler can reach it.
 volatile std::sig_atomic_t link_fd = -1;  // -1 until the link opens
 volatile std::sig_atomic_t shared_flags = -1;  // standard output's, when the link made it non-blocking
-volatile std::sig_atomic_t board_terminal_screen = 0;  // a board terminal's: no alternate screen
+// Whose screen it is, which says how it is put back: a terminal's (alternate screen, CAN first), a
+// board terminal's (no alternate screen), a caller's xterm-like one (no CAN, which a caller's
+// terminal may show as a character), or a caller's in plain ASCII (no escape sequence at all).
+enum ScreenKind : int { terminal_kind, board_kind, caller_kind, plain_kind };
+volatile std::sig_atomic_t screen_kind = terminal_kind;
 // CAN first: it cuts short an escape sequence or image that a stalled link left half sent.
 constexpr char restore_sequence[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -32,12 +37,36 @@ constexpr char take_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr int finish_ms = 500, restore_ms = 200;
 // How long the first frame waits for the start-up answers.
 constexpr int answer_wait_ms = 300;
+// What a caller who asks "Are You There" is told, as telnet servers tell it, and how long it shows
+// over the picture.
+constexpr std::string_view answer_text = "[Yes]";
+constexpr int answer_shown_ms = 1000;
 
-// Before the key mode goes back: the normal screen, and standard output's own flags.
+// The sequences a screen of `kind` is let go and taken again with (none for a plain one), safe in
+// a signal handler.
+std::string_view let_go_sequence(int kind) {
+    switch (kind) {
+        case board_kind: return ansi_restore_sequence;
+        case caller_kind: return {restore_sequence + 1, sizeof restore_sequence - 2};
+        case plain_kind: return {};
+        default: return {restore_sequence, sizeof restore_sequence - 1};
+    }
+}
+
+std::string_view take_again_sequence(int kind) {
+    switch (kind) {
+        case board_kind: return ansi_take_sequence;
+        case plain_kind: return {};
+        default: return {take_sequence, sizeof take_sequence - 1};
+    }
+}
+
+// Before the key mode goes back, and before a signal ends the program with a caller: the normal
+// screen and the cursor, and the link's descriptor's own flags.
 void let_go_of_screen() {
     if (link_fd < 0) return;
-    if (board_terminal_screen) write_within(link_fd, ansi_restore_sequence, sizeof ansi_restore_sequence - 1, restore_ms);
-    else write_within(link_fd, restore_sequence, sizeof restore_sequence - 1, restore_ms);
+    const std::string_view bytes = let_go_sequence(screen_kind);
+    if (!bytes.empty()) write_within(link_fd, bytes.data(), bytes.size(), restore_ms);
     put_back_flags(link_fd, shared_flags);
 }
 
@@ -45,8 +74,8 @@ void let_go_of_screen() {
 void take_screen_again() {
     if (link_fd < 0) return;
     if (shared_flags >= 0) make_non_blocking(link_fd);
-    if (board_terminal_screen) write_within(link_fd, ansi_take_sequence, sizeof ansi_take_sequence - 1, restore_ms);
-    else write_within(link_fd, take_sequence, sizeof take_sequence - 1, restore_ms);
+    const std::string_view bytes = take_again_sequence(screen_kind);
+    if (!bytes.empty()) write_within(link_fd, bytes.data(), bytes.size(), restore_ms);
 }
 
 TerminalSize terminal_size() {
@@ -125,7 +154,6 @@ std::string TerminalOutput::take_terminal() {
         // A caller's connection: no terminal to open again, no stop to follow, and termios only
         // for a door whose board hands it a terminal (a pseudo-terminal of its own), taken raw
         // and put back as it was when the caller goes back to the board.
-        if (!caller_->telnet && process::is_terminal(caller_->in)) caller_keys_ = take_key_mode(KeyMode::Raw).empty();
         link_.open_on(caller_->out, caller_->telnet);
         greet_caller();
         const bool ansi = caller_->emulation ? caller_->emulation == Emulation::Ansi
@@ -133,12 +161,21 @@ std::string TerminalOutput::take_terminal() {
                                                    board_terminal(caller_input_->session().terminal_type());
         if (wanted_ == TerminalGraphics::Auto && ansi) wanted_ = TerminalGraphics::Ansi;
         board_ = wanted_ == TerminalGraphics::Ansi;
+        // However the program ends from here on (a signal from the board or inetd), the caller's
+        // cursor is shown again and the colours reset, through the process's clean-ups.
+        screen_kind = plain() ? plain_kind : board_ ? board_kind : caller_kind;
+        shared_flags = link_.shared_flags();
+        link_fd = link_.descriptor();
+        if (!caller_->telnet && process::is_terminal(caller_->in)) {
+            caller_keys_ = take_key_mode(KeyMode::Raw, {let_go_of_screen, nullptr}).empty();
+        }
+        if (!caller_keys_) caller_slot_ = process::remember_terminal({let_go_of_screen, nullptr});
         if (!plain()) link_.send(board_ ? ansi_take_sequence : take_sequence);
         return {};
     }
     if (wanted_ == TerminalGraphics::Auto && wants_ansi(std::getenv("TERM"), locale_takes_utf8())) wanted_ = TerminalGraphics::Ansi;
     board_ = wanted_ == TerminalGraphics::Ansi;
-    board_terminal_screen = board_;
+    screen_kind = board_ ? board_kind : terminal_kind;
     if (!process::is_terminal(0) || !process::is_terminal(1)) {
         return "no terminal is attached (standard input or output is not a terminal): run it in a terminal, "
                "or use --display none";
@@ -199,14 +236,18 @@ std::string TerminalOutput::open() {
 }
 
 ColourDepth TerminalOutput::depth() const {
+    // The ANSI drawing's screen knows the 16 colours alone, whatever else it clears and writes.
+    if (board_) return ColourDepth::Ansi16;
+    // A caller's terminal is not the one TERM describes: it is its own terminal type, if any.
+    if (caller_) return colour_depth(nullptr, caller_input_->session().terminal_type().c_str(), nullptr, nullptr);
     const char* term = std::getenv("TERM");
-    // A caller's terminal is not the one TERM describes.
-    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"),
-                        caller_ ? -1 : terminfo_colours(term));
+    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"), terminfo_colours(term));
 }
 
 void TerminalOutput::lay_out() {
     const TerminalSize size = size_now();
+    rows_ = size.rows, columns_ = size.columns;
+    answer_until_.reset();  // the screen is cleared below: an answer on it goes too
     const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
     std::string bytes = drawing_ ? drawing_->forget() : "";
     if (plain()) {
@@ -234,6 +275,7 @@ void TerminalOutput::lay_out() {
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     if (!open_) return Event::None;
     if (process::take_resized() || (caller_input_ && caller_input_->session().take_resized())) lay_out();
+    answer_are_you_there();
     // A terminal that cannot keep up loses pictures, never the advert's time: a new one is made
     // only once it has taken the last, and then from the newest frame. Pixel images too: every
     // frame when the terminal keeps up, as few as its pace allows when it does not.
@@ -249,6 +291,25 @@ Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {
     return hung_up_ ? Event::Closed : Event::None;
 }
 
+void TerminalOutput::answer_are_you_there() {
+    if (!caller_input_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (answer_until_ && now >= *answer_until_) {
+        answer_until_.reset();
+        if (!plain()) {
+            // The answer's cells cleared to black, and the picture drawn whole over them.
+            link_.send("\x1b[" + std::to_string(rows_) + ";1H\x1b[0;" + black_background(depth()) + "m" +
+                       std::string(answer_text.size(), ' ') + "\x1b[0m" + drawing_->forget());
+        }
+    }
+    if (!caller_input_->session().take_asked_if_there() || answer_until_) return;
+    answer_until_ = now + std::chrono::milliseconds(answer_shown_ms);
+    if (plain()) return link_.send(std::string(answer_text) + "\r\n");
+    // Never into the last column, which a board terminal may wrap and scroll after.
+    const std::size_t fits = static_cast<std::size_t>(std::max(columns_ - 1, 0));
+    link_.send("\x1b[" + std::to_string(rows_) + ";1H\x1b[0m" + std::string(answer_text).substr(0, fits));
+}
+
 void TerminalOutput::close(const Picture&) {
     if (!open_) return;
     open_ = false;
@@ -261,7 +322,9 @@ void TerminalOutput::close(const Picture&) {
     link_.send(drawing_->forget());
     if (caller_ && !plain()) link_.send(board_ ? ansi_restore_sequence : restore_sequence + 1);  // no CAN for a caller
     link_.finish(finish_ms);
+    if (caller_) link_fd = -1;  // its screen put back just now: the key mode's letting go need not again
     if (!caller_ || caller_keys_) give_back_key_mode();
+    process::forget_terminal(caller_slot_);
     link_fd = -1;
     shared_flags = -1;
     link_.close();

@@ -43,6 +43,11 @@ private:
     TerminalSize size_now();
     // A caller's telnet session: its greeting, and the answers waited for, a second at most.
     void greet_caller();
+    // A caller's telnet AYT ("Are You There") answered with "[Yes]", where it leaves the picture as
+    // it is: in plain ASCII a line of its own; else at the screen's bottom left for a second, after
+    // which those cells are cleared and the picture drawn whole. AYTs while an answer shows are
+    // that answer, so a flood of them costs one answer a second.
+    void answer_are_you_there();
     // One byte of standard input within `timeout_ms`, or -1; notes a terminal that hung up.
     int read_input(int timeout_ms);
 
@@ -59,6 +64,9 @@ private:
     std::unique_ptr<CallerInput> caller_input_;
     bool board_ = false;  // the ANSI drawing, on a board terminal's screen
     bool caller_keys_ = false;  // a door's terminal taken raw for keys
+    int rows_ = 25, columns_ = 80;  // the size laid out for
+    std::optional<std::chrono::steady_clock::time_point> answer_until_;  // an AYT's answer shows until then
+    int caller_slot_ = -1;      // the process's clean-up that lets a caller's screen go, when no key mode does
     std::string given_way_;
 };
 

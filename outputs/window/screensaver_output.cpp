@@ -19,6 +19,7 @@
 #include <new>
 
 #include "outputs/fit.hpp"
+#include "outputs/while_open.hpp"
 #include "outputs/window/x11_deadline.hpp"
 #include "outputs/window/x11_errors.hpp"
 #include "outputs/window/x11_watch.hpp"
@@ -65,21 +66,7 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
 // whatever size the window is given.
 constexpr int largest_side = 8192;
 
-class ScreensaverOutput final : public Output {
-public:
-    explicit ScreensaverOutput(SaverWindow window);
-    ~ScreensaverOutput() override;
-    std::string open() override;
-    Event present(const Picture& picture, KeyBuffer& keys) override;
-    void close(const Picture& last) override;
-
-private:
-    struct Impl;
-    SaverWindow window_;
-    std::unique_ptr<Impl> impl_;
-};
-
-struct ScreensaverOutput::Impl {
+struct SaverDrawing {
     Display* display = nullptr;
     Window window = 0;
     GC gc = nullptr;
@@ -340,92 +327,79 @@ struct ScreensaverOutput::Impl {
         shown.emplace(frame);
         redraw = false;
     }
+
+    std::string open(const SaverWindow& asked) {
+        if (const std::string why = x11::server_answers(); !why.empty()) return "cannot draw into the screensaver's window: " + why;
+        display = XOpenDisplay(nullptr);
+        if (!display) {
+            const std::string short_of = x11::descriptors_short(1);
+            return "cannot draw into the screensaver's window: " + (short_of.empty() ? "the X server does not answer" : short_of);
+        }
+        deadline.emplace(display);
+        // An error about the window (gone, never there, or not one to draw into) is its loss; any
+        // other ends the program with one line naming it (x11_errors.hpp). The handlers stay until the display is
+        // closed: an error still on its way comes in while it closes.
+        x11::take_errors(display, {BadWindow, BadDrawable, BadMatch});
+        window = asked.root ? DefaultRootWindow(display) : static_cast<Window>(asked.id);
+        XWindowAttributes attributes{};
+        const bool there = XGetWindowAttributes(display, window, &attributes) != 0 && !window_failed();
+        const auto fail = [&](const std::string& why) {
+            deadline->closing();
+            if (!connection_failed()) XSync(display, False);
+            deadline.reset();
+            XCloseDisplay(display);
+            x11::give_back_errors();
+            return why;
+        };
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+        if (connection_failed()) return fail("cannot draw into the screensaver's window: the X server stopped answering");
+        if (!there) return fail(std::string("there is no X window ") + id + " to draw into");
+        if (attributes.c_class == InputOnly) return fail(std::string("cannot draw into window ") + id + ": it is an input-only window");
+        if (!attributes.visual || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
+            return fail(std::string("the X window ") + id + " has no true-colour visual to draw the palette's colours in");
+        }
+        visual = attributes.visual;
+        depth = attributes.depth;
+        width = attributes.width;
+        height = attributes.height;
+        // A window larger than the screen shows no more of the picture than the screen would; the root
+        // window is the screen, whatever size it is given later.
+        if (!asked.root && attributes.screen) {
+            most_width = std::clamp(WidthOfScreen(attributes.screen), 1, largest_side);
+            most_height = std::clamp(HeightOfScreen(attributes.screen), 1, largest_side);
+        }
+        // Told of resizes, exposures and the window going away; never of keys or the pointer.
+        XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+        gc = XCreateGC(display, window, 0, nullptr);
+        shared = XShmQueryExtension(display);
+        if (shared) completion = XShmGetEventBase(display) + ShmCompletion;
+        if (!make_image()) return fail("not enough memory for the window's picture");
+        return {};
+    }
+
+    Event present(const Picture& picture, KeyBuffer&) {
+        bool closed = false;
+        take_events(closed);
+        wait_for_puts(closed);
+        if (closed || window_failed()) return Event::Closed;
+        if (resized && !make_image()) return Event::Closed;
+        draw(picture);
+        return window_failed() ? Event::Closed : Event::None;
+    }
+
+    void close(const Picture&) {
+        // The window stays as the advert left it: it is the saver's.
+        deadline->closing();
+        if (!connection_failed()) XSync(display, False);
+        free_image();
+        if (gc) XFreeGC(display, gc);
+        deadline.reset();
+        XCloseDisplay(display);
+        x11::give_back_errors();
+    }
 };
 
-ScreensaverOutput::ScreensaverOutput(SaverWindow window) : window_(window) {}
-
-ScreensaverOutput::~ScreensaverOutput() {
-    if (impl_) close(display::StillPicture{}.view());
-}
-
-std::string ScreensaverOutput::open() {
-    if (impl_) return {};
-    if (const std::string why = x11::server_answers(); !why.empty()) return "cannot draw into the screensaver's window: " + why;
-    auto impl = std::make_unique<Impl>();
-    impl->display = XOpenDisplay(nullptr);
-    if (!impl->display) {
-        const std::string short_of = x11::descriptors_short(1);
-        return "cannot draw into the screensaver's window: " + (short_of.empty() ? "the X server does not answer" : short_of);
-    }
-    impl->deadline.emplace(impl->display);
-    // An error about the window (gone, never there, or not one to draw into) is its loss; any
-    // other ends the program with one line naming it (x11_errors.hpp). The handlers stay until the display is
-    // closed: an error still on its way comes in while it closes.
-    x11::take_errors(impl->display, {BadWindow, BadDrawable, BadMatch});
-    impl->window = window_.root ? DefaultRootWindow(impl->display) : static_cast<Window>(window_.id);
-    XWindowAttributes attributes{};
-    const bool there = XGetWindowAttributes(impl->display, impl->window, &attributes) != 0 && !window_failed();
-    const auto fail = [&](const std::string& why) {
-        impl->deadline->closing();
-        if (!connection_failed()) XSync(impl->display, False);
-        impl->deadline.reset();
-        XCloseDisplay(impl->display);
-        x11::give_back_errors();
-        return why;
-    };
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(impl->window));
-    if (connection_failed()) return fail("cannot draw into the screensaver's window: the X server stopped answering");
-    if (!there) return fail(std::string("there is no X window ") + id + " to draw into");
-    if (attributes.c_class == InputOnly) return fail(std::string("cannot draw into window ") + id + ": it is an input-only window");
-    if (!attributes.visual || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
-        return fail(std::string("the X window ") + id + " has no true-colour visual to draw the palette's colours in");
-    }
-    impl->visual = attributes.visual;
-    impl->depth = attributes.depth;
-    impl->width = attributes.width;
-    impl->height = attributes.height;
-    // A window larger than the screen shows no more of the picture than the screen would; the root
-    // window is the screen, whatever size it is given later.
-    if (!window_.root && attributes.screen) {
-        impl->most_width = std::clamp(WidthOfScreen(attributes.screen), 1, largest_side);
-        impl->most_height = std::clamp(HeightOfScreen(attributes.screen), 1, largest_side);
-    }
-    // Told of resizes, exposures and the window going away; never of keys or the pointer.
-    XSelectInput(impl->display, impl->window, StructureNotifyMask | ExposureMask);
-    impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
-    impl->shared = XShmQueryExtension(impl->display);
-    if (impl->shared) impl->completion = XShmGetEventBase(impl->display) + ShmCompletion;
-    if (!impl->make_image()) return fail("not enough memory for the window's picture");
-    impl_ = std::move(impl);
-    return {};
-}
-
-Event ScreensaverOutput::present(const Picture& picture, KeyBuffer&) {
-    if (!impl_) return Event::None;
-    bool closed = false;
-    impl_->take_events(closed);
-    impl_->wait_for_puts(closed);
-    if (closed || window_failed()) return Event::Closed;
-    if (impl_->resized && !impl_->make_image()) return Event::Closed;
-    impl_->draw(picture);
-    return window_failed() ? Event::Closed : Event::None;
-}
-
-void ScreensaverOutput::close(const Picture&) {
-    if (!impl_) return;
-    // The window stays as the advert left it: it is the saver's.
-    impl_->deadline->closing();
-    if (!connection_failed()) XSync(impl_->display, False);
-    impl_->free_image();
-    if (impl_->gc) XFreeGC(impl_->display, impl_->gc);
-    impl_->deadline.reset();
-    XCloseDisplay(impl_->display);
-    x11::give_back_errors();
-    impl_.reset();
-}
-
-
-Output* new_screensaver_output(SaverWindow window) noexcept { return new (std::nothrow) ScreensaverOutput(window); }
+Output* new_screensaver_output(SaverWindow window) noexcept { return new (std::nothrow) WhileOpen<SaverDrawing, SaverWindow>(window); }
 
 }  // namespace outputs

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "outputs/fit.hpp"
+#include "outputs/while_open.hpp"
 #include "outputs/window/wayland_surface.hpp"
 #include "outputs/window/window_icon.hpp"
 #include "outputs/window/x11_watch.hpp"
@@ -169,23 +170,7 @@ constexpr int largest_side = 16384;
 // The window shows the 320x200 screen as 4:3, letterboxed, each pixel scaled by nearest
 // neighbour. It draws straight into the window's surface and hands the display only the
 // rectangles that changed, so a frame in which a few stars moved costs next to nothing.
-class WindowOutput final : public Output {
-public:
-    explicit WindowOutput(WindowOptions options);
-    ~WindowOutput() override;
-    std::string open() override;
-    Event present(const Picture& picture, KeyBuffer& keys) override;
-    void close(const Picture& last) override;
-    bool wait_for_key(const std::function<bool()>& stop) override;
-    bool input_waiting() override;
-
-private:
-    struct Impl;
-    WindowOptions options_;
-    std::unique_ptr<Impl> impl_;
-};
-
-struct WindowOutput::Impl {
+struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;            // the window's own, owned by SDL (or by `own`)
     std::unique_ptr<wayland::Surface> own;     // under Wayland, the surface in shared memory
@@ -311,134 +296,122 @@ struct WindowOutput::Impl {
             }
         }
     }
+
+    std::string open(const WindowOptions& options) {
+        std::string why;
+        if (!window_display_reachable(&why)) return why + ": start it from a desktop session, or use --display none";
+        // The program handles SIGINT and SIGTERM itself, for every output alike.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The window's class (X11's WM_CLASS, Wayland's app id) is the desktop entry's StartupWMClass,
+        // so that docks group the window with its entry and show its icon; SDL_VIDEO_X11_WMCLASS in
+        // the environment still decides.
+        SDL_SetHint(SDL_HINT_APP_NAME, window_class);
+        ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);  // what SDL's X11 driver reads for WM_CLASS
+        // With DISPLAY alone the window is an X11 one; trying Wayland first would only have its
+        // library complain on standard error. Under a Wayland compositor the window is its own, X
+        // only where it has none (SDL_VIDEODRIVER in the environment still decides).
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+        x11::take_io_errors();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
+            if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;
+            return "cannot open a window: " + display::printable(SDL_GetError()) + "; use --display none to run without one";
+        }
+        // With no display SDL quietly falls back to drawing off screen: that is no window.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return "no display is reachable (SDL found only its off-screen driver): use --display none";
+        }
+        // X11 gives the window a surface of its own in shared memory. Wayland has none: there the
+        // surface is SDL's texture, and with acceleration off SDL gives none at all.
+        if (!std::strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A scale too large for the desktop would open the window partly off the screen.
+        SDL_Rect usable{0, 0, 320 * options.scale, 240 * options.scale};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        int scale = fitting_scale(options.scale, usable);
+        // At an output scale above 1 the picture is drawn in the output's own pixels (the window's
+        // drawable), not enlarged by the compositor.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  320 * scale, 240 * scale, flags);
+        x11::watch(window);
+        set_icon(window);
+        own = wayland::Surface::of(window);
+        // The window manager's frame counts too; it is known once the window is shown.
+        x11::FrameExtents frame;
+        if (window && !options.fullscreen && x11::window_manager_frame(window, frame)) {
+            const int framed = fitting_scale(
+                scale, {usable.x, usable.y, usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom});
+            if (framed < scale) {
+                scale = framed;
+                SDL_SetWindowSize(window, 320 * scale, 240 * scale);
+                SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+        if (scale < options.scale) {
+            std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%dx%d): using --scale %d\n",
+                         options.scale, usable.w, usable.h, scale);
+        }
+        windowed_width = 320 * scale, windowed_height = 240 * scale;
+        if (window && options.fullscreen) x11::match_size_without_window_manager(window, 320 * scale, 240 * scale);
+        if (!window || !attach_surface()) {
+            std::string error = "cannot open a window: " + display::printable(SDL_GetError());
+            close(StillPicture{}.view());
+            return error + "; use --display none to run without one";
+        }
+        SDL_SetWindowMinimumSize(window, 320, 240);
+        SDL_StartTextInput();
+        return {};
+    }
+
+    Event present(const Picture& frame, KeyBuffer& keys) {
+        if (take_events(keys)) return Event::Closed;
+        draw(frame);
+        return x11::window_lost() ? Event::Closed : Event::None;
+    }
+
+    void close(const Picture&) {
+        // With the connection gone there is nothing left to tell the server; Xlib's display stays
+        // as the failed connection left it.
+        x11::closing();
+        if (!x11::connection_lost()) {
+            SDL_StopTextInput();
+            x11::never_wait_for_unmap(window);
+            own.reset();
+            if (window) SDL_DestroyWindow(window);
+        }
+        x11::unwatch();
+        if (!x11::connection_lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool input_waiting() {
+        if (x11::connection_lost()) return false;
+        SDL_PumpEvents();
+        // Keys, text and the window's own events (closed, exposed, resized); not the mouse.
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_SYSWMEVENT) > 0 ||
+               SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost();
+    }
+
+    bool wait_for_key(const std::function<bool()>& stop) {
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
+        SDL_Event event;
+        while (!stop()) {
+            if (x11::window_lost()) return true;
+            if (!SDL_WaitEventTimeout(&event, 50)) continue;
+            if (switches_full_screen(event)) {
+                switch_full_screen();
+            } else if (event.type == SDL_KEYDOWN || closes_window(event)) {
+                return true;
+            }
+        }
+        return true;
+    }
 };
 
-WindowOutput::WindowOutput(WindowOptions options) : options_(options) {}
-
-WindowOutput::~WindowOutput() {
-    if (impl_) close(StillPicture{}.view());
-}
-
-std::string WindowOutput::open() {
-    std::string why;
-    if (!window_display_reachable(&why)) return why + ": start it from a desktop session, or use --display none";
-    // The program handles SIGINT and SIGTERM itself, for every output alike.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The window's class (X11's WM_CLASS, Wayland's app id) is the desktop entry's StartupWMClass,
-    // so that docks group the window with its entry and show its icon; SDL_VIDEO_X11_WMCLASS in
-    // the environment still decides.
-    SDL_SetHint(SDL_HINT_APP_NAME, window_class);
-    ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);  // what SDL's X11 driver reads for WM_CLASS
-    // With DISPLAY alone the window is an X11 one; trying Wayland first would only have its
-    // library complain on standard error. Under a Wayland compositor the window is its own, X
-    // only where it has none (SDL_VIDEODRIVER in the environment still decides).
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
-    x11::take_io_errors();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        // SDL's X11 driver takes two descriptors; with none to spare it only says "not available".
-        if (const std::string short_of = x11::descriptors_short(2); !short_of.empty()) return "cannot open a window: " + short_of;
-        return "cannot open a window: " + display::printable(SDL_GetError()) + "; use --display none to run without one";
-    }
-    // With no display SDL quietly falls back to drawing off screen: that is no window.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return "no display is reachable (SDL found only its off-screen driver): use --display none";
-    }
-    // X11 gives the window a surface of its own in shared memory. Wayland has none: there the
-    // surface is SDL's texture, and with acceleration off SDL gives none at all.
-    if (!std::strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // A scale too large for the desktop would open the window partly off the screen.
-    SDL_Rect usable{0, 0, 320 * options_.scale, 240 * options_.scale};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    int scale = fitting_scale(options_.scale, usable);
-    impl_ = std::make_unique<Impl>();
-    // At an output scale above 1 the picture is drawn in the output's own pixels (the window's
-    // drawable), not enlarged by the compositor.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    impl_->window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     320 * scale, 240 * scale, flags);
-    x11::watch(impl_->window);
-    set_icon(impl_->window);
-    impl_->own = wayland::Surface::of(impl_->window);
-    // The window manager's frame counts too; it is known once the window is shown.
-    x11::FrameExtents frame;
-    if (impl_->window && !options_.fullscreen && x11::window_manager_frame(impl_->window, frame)) {
-        const int framed = fitting_scale(
-            scale, {usable.x, usable.y, usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom});
-        if (framed < scale) {
-            scale = framed;
-            SDL_SetWindowSize(impl_->window, 320 * scale, 240 * scale);
-            SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        }
-    }
-    if (scale < options_.scale) {
-        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%dx%d): using --scale %d\n",
-                     options_.scale, usable.w, usable.h, scale);
-    }
-    impl_->windowed_width = 320 * scale, impl_->windowed_height = 240 * scale;
-    if (impl_->window && options_.fullscreen) x11::match_size_without_window_manager(impl_->window, 320 * scale, 240 * scale);
-    if (!impl_->window || !impl_->attach_surface()) {
-        std::string error = "cannot open a window: " + display::printable(SDL_GetError());
-        close(StillPicture{}.view());
-        return error + "; use --display none to run without one";
-    }
-    SDL_SetWindowMinimumSize(impl_->window, 320, 240);
-    SDL_StartTextInput();
-    return {};
-}
-
-Event WindowOutput::present(const Picture& picture, KeyBuffer& keys) {
-    if (!impl_) return Event::None;
-    if (impl_->take_events(keys)) return Event::Closed;
-    impl_->draw(picture);
-    return x11::window_lost() ? Event::Closed : Event::None;
-}
-
-void WindowOutput::close(const Picture&) {
-    if (!impl_) return;
-    // With the connection gone there is nothing left to tell the server; Xlib's display stays
-    // as the failed connection left it.
-    x11::closing();
-    if (!x11::connection_lost()) {
-        SDL_StopTextInput();
-        x11::never_wait_for_unmap(impl_->window);
-        impl_->own.reset();
-        if (impl_->window) SDL_DestroyWindow(impl_->window);
-    }
-    x11::unwatch();
-    if (!x11::connection_lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    impl_.reset();
-}
-
-bool WindowOutput::input_waiting() {
-    if (!impl_ || x11::connection_lost()) return false;
-    SDL_PumpEvents();
-    // Keys, text and the window's own events (closed, exposed, resized); not the mouse.
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_SYSWMEVENT) > 0 ||
-           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost();
-}
-
-bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
-    if (!impl_) return false;
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // the report empties the keyboard buffer first
-    SDL_Event event;
-    while (!stop()) {
-        if (x11::window_lost()) return true;
-        if (!SDL_WaitEventTimeout(&event, 50)) continue;
-        if (switches_full_screen(event)) {
-            impl_->switch_full_screen();
-        } else if (event.type == SDL_KEYDOWN || closes_window(event)) {
-            return true;
-        }
-    }
-    return true;
-}
-
-
-Output* new_window_output(WindowOptions options) noexcept { return new (std::nothrow) WindowOutput(options); }
+Output* new_window_output(WindowOptions options) noexcept { return new (std::nothrow) WhileOpen<SdlWindow, WindowOptions>(options); }
 
 }  // namespace outputs
