@@ -12,6 +12,7 @@
 #include "outputs/gdi_window/dib_picture.hpp"
 #include "outputs/gdi_window/gdi_window.hpp"
 #include "outputs/gdi_window/window_class.hpp"
+#include "outputs/while_open.hpp"
 
 namespace outputs::gdi {
 namespace {
@@ -133,28 +134,27 @@ BOOL CALLBACK add_monitor(HMONITOR, HDC, LPRECT area, LPARAM rects) {
     return TRUE;
 }
 
-class SaverOutput final : public Output {
+// What the saver holds while open: its windows.
+class SaverWindows {
 public:
-    explicit SaverOutput(SaverTarget target) : target_(target) {}
-    ~SaverOutput() override { close(display::StillPicture{}.view()); }
-    std::string open() override;
-    Event present(const Picture& picture, KeyBuffer& keys) override;
-    void close(const Picture& last) override;
-    bool input_waiting() override;
+    std::string open(SaverTarget target);
+    Event present(const Picture& picture, KeyBuffer& keys);
+    void close(const Picture& last);
+    bool input_waiting();
 
 private:
     bool add_window(HWND parent, const RECT& area);
     void take_messages_now() {
-        if (!take_messages()) saver_->ended = true;
+        if (!take_messages()) saver_.ended = true;
     }
 
-    SaverTarget target_;
-    std::unique_ptr<Saver> saver_;
+    HWND parent_ = nullptr;  // the preview's
+    Saver saver_;
 };
 
-bool SaverOutput::add_window(HWND parent, const RECT& area) {
+bool SaverWindows::add_window(HWND parent, const RECT& area) {
     auto w = std::make_unique<SaverWindow>();
-    w->saver = saver_.get();
+    w->saver = &saver_;
     const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
     const DWORD extended = parent ? 0 : WS_EX_TOPMOST;
     w->window = CreateWindowExW(extended, saver_class, L"The Starlit Cove BBS", style, area.left, area.top,
@@ -162,26 +162,21 @@ bool SaverOutput::add_window(HWND parent, const RECT& area) {
                                 GetModuleHandleW(nullptr), w.get());
     if (!w->window) return false;
     take_size(*w);
-    saver_->windows.push_back(std::move(w));
+    saver_.windows.push_back(std::move(w));
     return true;
 }
 
-std::string SaverOutput::open() {
+std::string SaverWindows::open(SaverTarget target) {
     use_device_pixels();
     if (!register_window_class(saver_class, saver_procedure, false)) return "the screensaver's window class cannot be registered";
-    saver_ = std::make_unique<Saver>();
-    saver_->preview = target_.preview;
-    if (target_.preview) {
-        HWND parent = reinterpret_cast<HWND>(target_.parent);
+    saver_.preview = target.preview;
+    if (target.preview) {
+        parent_ = reinterpret_cast<HWND>(target.parent);
         RECT inside{};
-        if (!IsWindow(parent) || !GetClientRect(parent, &inside)) {
-            saver_.reset();
-            return "the preview's window " + std::to_string(target_.parent) + " is no window";
+        if (!IsWindow(parent_) || !GetClientRect(parent_, &inside)) {
+            return "the preview's window " + std::to_string(target.parent) + " is no window";
         }
-        if (!add_window(parent, inside)) {
-            saver_.reset();
-            return "cannot open the preview (error " + std::to_string(GetLastError()) + ")";
-        }
+        if (!add_window(parent_, inside)) return "cannot open the preview (error " + std::to_string(GetLastError()) + ")";
         return {};
     }
     std::vector<RECT> monitors;
@@ -193,36 +188,34 @@ std::string SaverOutput::open() {
     }
     for (const RECT& m : monitors) {
         if (!add_window(nullptr, m)) {
+            const std::string why = "cannot open the screensaver's windows (error " + std::to_string(GetLastError()) + ")";
             close(display::StillPicture{}.view());
-            return "cannot open the screensaver's windows (error " + std::to_string(GetLastError()) + ")";
+            return why;
         }
     }
-    if (!saver_->windows.empty()) SetForegroundWindow(saver_->windows.front()->window);
+    SetForegroundWindow(saver_.windows.front()->window);
     return {};
 }
 
-Event SaverOutput::present(const Picture& picture, KeyBuffer&) {
-    if (!saver_) return Event::None;
+Event SaverWindows::present(const Picture& picture, KeyBuffer&) {
     take_messages_now();
-    if (saver_->preview) {
+    if (saver_.preview) {
         // The dialog may resize its preview window: the child follows.
-        SaverWindow& w = *saver_->windows.front();
-        HWND parent = reinterpret_cast<HWND>(target_.parent);
+        SaverWindow& w = *saver_.windows.front();
         RECT inside{};
-        if (!w.window || !IsWindow(parent) || !GetClientRect(parent, &inside)) {
-            saver_->ended = true;
+        if (!w.window || !IsWindow(parent_) || !GetClientRect(parent_, &inside)) {
+            saver_.ended = true;
         } else if (inside.right != w.picture.width() || inside.bottom != w.picture.height()) {
             MoveWindow(w.window, 0, 0, inside.right, inside.bottom, FALSE);
         }
     }
-    if (saver_->ended) return Event::Closed;
-    for (auto& w : saver_->windows) show(*w, w->picture.draw(picture));
+    if (saver_.ended) return Event::Closed;
+    for (auto& w : saver_.windows) show(*w, w->picture.draw(picture));
     return Event::None;
 }
 
-void SaverOutput::close(const Picture&) {
-    if (!saver_) return;
-    for (auto& w : saver_->windows) {
+void SaverWindows::close(const Picture&) {
+    for (auto& w : saver_.windows) {
         if (w->window) {
             HWND window = w->window;
             w->window = nullptr;  // its WM_DESTROY is the saver's own doing
@@ -230,17 +223,16 @@ void SaverOutput::close(const Picture&) {
         }
     }
     take_messages();
-    saver_.reset();
+    saver_.windows.clear();
 }
 
-bool SaverOutput::input_waiting() {
-    if (!saver_) return false;
+bool SaverWindows::input_waiting() {
     take_messages_now();
-    return saver_->ended;
+    return saver_.ended;
 }
 
 }  // namespace
 
-Output* new_saver_output(SaverTarget target) noexcept { return new (std::nothrow) SaverOutput(target); }
+Output* new_saver_output(SaverTarget target) noexcept { return new (std::nothrow) WhileOpen<SaverWindows, SaverTarget>(target); }
 
 }  // namespace outputs::gdi
