@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures windows msi
+.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures figures-window windows msi
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -100,6 +100,12 @@ figures: test-deps
 	cmake --build --preset bench -j $(JOBS) --target starlit-bench starlit-video-frames starlit-advert
 	bench/figures.py build/bench docs/FIGURES.md $(FIGURES_OPTIONS)
 
+# The window's section of docs/FIGURES.md alone, remade (its share of a core under X and Wayland).
+figures-window: test-deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target starlit-advert
+	bench/figures.py build/bench docs/FIGURES.md --only window
+
 # The web page: one self-contained file (page, script and WebAssembly), built with Emscripten.
 web: test-deps
 	cmake --preset web
@@ -153,6 +159,7 @@ help:
 	@echo "make windows     the Windows program and screensaver, cross-built (build/windows/starlit-advert.exe, .scr)"
 	@echo "make msi         the Windows installer (build/windows/starlit-advert.msi)"
 	@echo "make bench-web   the web page's benchmark in headless Chromium"
+	@echo "make figures     measure everything into docs/FIGURES.md (figures-window: the window's section alone)"
 	@echo "make icons       redraw the icons in data/icons"
 	@echo "make golden      regenerate the golden frames (only for a change meant to the drawing)"
 	@echo "make docs-media  remake the README's pictures"

@@ -94,7 +94,7 @@ int run(const std::vector<std::string>& arguments) {
     // Two files under one name: one would replace the other, and both would be reported written.
     if (options.screenshot && options.record && same_file(*options.screenshot, *options.record)) {
         std::fprintf(stderr, "starlit-advert: --screenshot and --record name the same file '%s': give each its own\n",
-                     app::shown(*options.screenshot).c_str());
+                     app::shown_name(*options.screenshot).c_str());
         return 2;
     }
     int refused = 2;
@@ -140,8 +140,11 @@ int run(const std::vector<std::string>& arguments) {
                                                              outputs::cannot_move_cursor(std::getenv("TERM")));
         settings.watchers.push_back(progress.get());
     }
-    outputs::TerminalKeys terminal_keys;
-    if (options.display == app::DisplayChoice::None && !screensaver) settings.watchers.push_back(&terminal_keys);
+    // The kiosk on the kernel's display has no keyboard of its own: the console's keys end it.
+    outputs::TerminalKeys terminal_keys([none = options.display == app::DisplayChoice::None, s = shows.get()] {
+        return none || s->keys_from_terminal();
+    });
+    if (!screensaver && !caller && !in_terminal) settings.watchers.push_back(&terminal_keys);
     settings.watchers.push_back(&console);
     machine::boot(settings);
     // After the boot, which forgets earlier end requests: from here on a signal ends the advert.

@@ -43,7 +43,7 @@ std::optional<outputs::Caller> caller_of(const Options& o, std::string& why) {
     if (!o.door) return std::nullopt;
     auto read = outputs::read_drop_file(*o.door);
     if (const std::string* refused = std::get_if<std::string>(&read)) {
-        why = "--door '" + shown(*o.door) + "': " + *refused;
+        why = "--door '" + shown_name(*o.door) + "': " + *refused;
         return std::nullopt;
     }
     caller = std::get<outputs::Caller>(read);

@@ -448,7 +448,9 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
         const Given* g = last_given(split.given, row.name);
         if (!g) continue;
         if (const std::string expected = row.read(g->text, result.options); !expected.empty()) {
-            return fail(row.name + " '" + shown(g->text) + "': " + expected);
+            // A FILE's value is a name, shown as typed.
+            const bool a_name = row.value.rfind("FILE", 0) == 0;
+            return fail(row.name + " '" + (a_name ? shown_name(g->text) : shown(g->text)) + "': " + expected);
         }
     }
     const Options& o = result.options;
@@ -457,7 +459,7 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     }
     if (o.record && o.record->empty()) return fail("--record '': expected a file name, or - for standard output");
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
-        return fail("--record '" + shown(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
+        return fail("--record '" + shown_name(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
     }
     if (o.record_codec) {
         const std::string given = "--record-codec " + std::string(outputs::name_of(*o.record_codec));

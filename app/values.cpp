@@ -46,6 +46,8 @@ std::optional<double> read_number(const NumberRange& range, std::string_view tex
 
 std::string shown(std::string_view text) { return display::printable(text, longest_shown); }
 
+std::string shown_name(std::string_view name) { return display::printable_name(name, longest_shown); }
+
 const Given* last_given(const std::vector<Given>& given, std::string_view name) {
     for (auto it = given.rbegin(); it != given.rend(); ++it) {
         if (it->name == name) return &*it;

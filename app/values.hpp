@@ -61,6 +61,9 @@ std::optional<double> read_number(const NumberRange& range, std::string_view tex
 // `longest_shown` bytes (an escape may end 3 bytes past that).
 inline constexpr std::size_t longest_shown = 80;
 std::string shown(std::string_view text);
+// A file's name as a message shows it: the same, with display::printable_name's backslash (as typed,
+// where the system separates a name's parts with it).
+std::string shown_name(std::string_view name);
 
 // A value given by name: an option on the command line, or a name=value of the page's address.
 struct Given {

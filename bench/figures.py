@@ -4,6 +4,11 @@ docs/FIGURES.md). Nothing in that page is typed by hand: each table is what one 
 measurements below printed, on the machine the page names, on the day it names.
 
   bench/figures.py BUILD_DIR OUTPUT.md [--no-web]
+  bench/figures.py BUILD_DIR OUTPUT.md --only window
+
+With --only window only the window's section is measured (which needs starlit-advert alone), and
+put in place of that section in OUTPUT.md as it is, with a line naming when and at which commit
+it was measured; the rest of the page stays as it was.
 
 BUILD_DIR is a `cmake --preset bench` build (starlit-advert, bench/starlit-bench and
 bench/starlit-video-frames in it). The measurements:
@@ -12,8 +17,9 @@ bench/starlit-video-frames in it). The measurements:
   - the recordings' sizes: ten seconds of the advert in every format at every size;
   - the program in a pseudo-terminal (tools/fake-terminal.py): its share of a core for each
     drawing, and the images a second a 1 Mbit/s link takes;
-  - the program in a window under an Xvfb of its own: its share of a core; the screensaver on
-    the root window at three screen sizes, through shared memory and without it;
+  - the program in a window under an Xvfb of its own and under a headless sway of its own: its
+    share of a core under each; the screensaver on the root window at three screen sizes,
+    through shared memory and without it;
   - chafa, as a peer, drawing the same frames in the terminal;
   - bench/video_bench.sh: the video recordings against the ffmpeg command-line tool, and start-up
     (hyperfine);
@@ -264,7 +270,27 @@ def paced_against_benchmark(advert, tmp, m):
 
 # --- The window under Xvfb --------------------------------------------------------------------------
 
-class Xvfb:
+class OwnServer:
+    """A display server this script started (.server, a Popen), stopped by its PID when left."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        stop(self.server)
+
+
+def stop(server):
+    """Ends a server this script started: asked first, then killed."""
+    server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
+class Xvfb(OwnServer):
     """An Xvfb of its own, its display in .env; .number is None when it did not start."""
 
     def __init__(self, size, *extra):
@@ -283,17 +309,6 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=":%s" % self.number, SDL_VIDEODRIVER="x11")
         self.env.pop("WAYLAND_DISPLAY", None)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.server.send_signal(signal.SIGTERM)
-        try:
-            self.server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
-
 
 def cpu_share(command, env, timeout=60):
     """The user plus system time of a run of `command` over its wall time."""
@@ -305,15 +320,85 @@ def cpu_share(command, env, timeout=60):
     return (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) / wall
 
 
-def window_cpu(advert):
+class Sway(OwnServer):
+    """A headless sway of its own (software rendering, no input devices), its socket in .env; .env is
+    None when it did not start. Run as nobody when this is root, as a desktop's compositor runs as
+    its user. The window floats at the size it asks for, as on a desktop, not tiled to the output."""
+
+    def __init__(self, size):
+        # A folder of its own that nobody can enter (the one figures.py works in is the caller's alone).
+        self.folder = tempfile.mkdtemp(prefix="starlit-figures-sway-")
+        os.chmod(self.folder, 0o755)
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 resolution %s position 0 0 scale 1\ndefault_border none\n"
+                    "default_floating_border none\nfor_window [title=\"^The Starlit Cove BBS$\"] floating enable\n" % size)
+        os.chmod(config, 0o644)
+        as_user = []
+        if os.getuid() == 0:
+            import pwd
+            nobody = pwd.getpwnam("nobody")
+            os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
+            as_user = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"]
+        env = {"PATH": "/usr/bin:/bin", "HOME": runtime, "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self.server = subprocess.Popen(as_user + ["sway", "-c", config], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        self.env = None
+        for _ in range(100):
+            names = os.listdir(runtime)
+            sockets = [n for n in names if re.fullmatch(r"wayland-[0-9]+", n)]
+            if sockets and any(n.startswith("sway-ipc") for n in names):
+                self.env = dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=sockets[0])
+                for name in ("DISPLAY", "SDL_VIDEODRIVER"):
+                    self.env.pop(name, None)
+                break
+            if self.server.poll() is not None:
+                break
+            time.sleep(0.1)
+
+    def __exit__(self, *_):
+        stop(self.server)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def window_cpu(advert, runs=3):
+    """The window, 960x720, under an Xvfb and under a headless sway: the median of three runs under
+    each, and the one over the other."""
+    frames = 700
+    command = [advert, "--display", "window", "--seed", SEED, "--frames", str(frames)]
+    shares = {}
+    notes = []
     if not shutil.which("Xvfb"):
-        return ["(Xvfb is not installed: not measured.)"]
-    with Xvfb("1280x1024") as x:
-        if x.number is None:
-            return ["(Xvfb did not start: not measured.)"]
-        frames = 700
-        share = cpu_share([advert, "--display", "window", "--seed", SEED, "--frames", str(frames)], x.env)
-        return ["In a window (960x720) under Xvfb, %d frames at 70 a second: %.1f%% of a core." % (frames, share * 100)]
+        notes.append("(Xvfb is not installed: X not measured.)")
+    else:
+        with Xvfb("1280x1024") as x:
+            if x.number is None:
+                notes.append("(Xvfb did not start: X not measured.)")
+            else:
+                shares["x"] = sorted(cpu_share(command, x.env) for _ in range(runs))[runs // 2]
+    if not shutil.which("sway"):
+        notes.append("(sway is not installed: Wayland not measured.)")
+    else:
+        with Sway("1280x1024") as w:
+            if w.env is None:
+                notes.append("(sway did not start: Wayland not measured.)")
+            else:
+                shares["wayland"] = sorted(cpu_share(command, w.env) for _ in range(runs))[runs // 2]
+    lines = []
+    if shares:
+        lines += ["In a window (960x720), %d frames at 70 a second, user plus system time of the program over wall" % frames,
+                  "time, the median of %d runs:" % runs, "", "| display | share of a core |", "|---|---|"]
+    if "x" in shares:
+        lines.append("| X11 (Xvfb, through shared memory) | %.1f%% |" % (shares["x"] * 100))
+    if "wayland" in shares:
+        version = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout.strip()
+        lines.append("| Wayland (%s, headless, pixman; wl_shm buffers) | %.1f%% |" % (version, shares["wayland"] * 100))
+    if len(shares) == 2:
+        lines += ["", "Under Wayland it takes %.2f times the CPU it takes under X." % (shares["wayland"] / shares["x"])]
+    return lines + ([""] if lines and notes else []) + notes
 
 
 SAVER_SIZES = ["1280x800", "1920x1080", "3840x2160"]
@@ -400,12 +485,35 @@ def web_bench():
     return lines
 
 
+def only_window(advert, output):
+    """Measures the window alone and puts its section in place of the page's."""
+    with open(output) as f:
+        page = f.read()
+    head = "## The window\n"
+    at = page.find(head)
+    if at < 0:
+        sys.exit("figures: %s has no section \"The window\"" % output)
+    end = page.find("\n## ", at + len(head))
+    end = len(page) if end < 0 else end + 1
+    model, cores, date, commit = machine()
+    print("figures: the window under Xvfb and sway", file=sys.stderr, flush=True)
+    window = window_cpu(advert)
+    section = [head.strip(), "",
+               "Measured apart from the rest of this page (`bench/figures.py --only window`), on %s, at commit %s," % (date, commit),
+               "on %s, %d cores." % (model, cores), ""] + window + ["", ""]
+    with open(output, "w") as f:
+        f.write(page[:at] + "\n".join(section) + page[end:])
+    print("figures: wrote the window's section of " + output, file=sys.stderr)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     build, output = os.path.abspath(sys.argv[1]), sys.argv[2]
     web = "--no-web" not in sys.argv[3:]
     advert = os.path.join(build, "starlit-advert")
+    if sys.argv[3:] == ["--only", "window"]:
+        return only_window(advert, output)
     model, cores, date, commit = machine()
     tmp = tempfile.mkdtemp(prefix="starlit-figures-")
     try:
@@ -419,7 +527,7 @@ def main():
         step("the program in a pseudo-terminal")
         terminal = terminal_cpu(advert, tmp)
         paced = paced_against_benchmark(advert, tmp, m)
-        step("the window under Xvfb")
+        step("the window under Xvfb and sway")
         window = window_cpu(advert)
         step("the screensaver under Xvfb")
         saver = screensaver_cpu(advert)

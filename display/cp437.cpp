@@ -1,6 +1,7 @@
 #include "display/cp437.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace display {
 namespace {
@@ -76,13 +77,13 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-std::string printable(std::string_view text, std::size_t longest) {
+std::string printable(std::string_view text, std::size_t longest, Backslash backslash) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     std::size_t i = 0;
     while (i < text.size() && out.size() < longest) {
         const auto b = static_cast<unsigned char>(text[i]);
-        if (b == '\\' || b == '\n' || b == '\t') {
+        if ((b == '\\' && backslash == Backslash::Escaped) || b == '\n' || b == '\t') {
             out += b == '\\' ? "\\\\" : b == '\n' ? "\\n" : "\\t";
             ++i;
             continue;
@@ -110,6 +111,11 @@ std::string printable(std::string_view text, std::size_t longest) {
     }
     if (i < text.size()) out += "...";
     return out;
+}
+
+std::string printable_name(std::string_view name, std::size_t longest) {
+    constexpr bool backslash_separates = std::filesystem::path::preferred_separator == '\\';
+    return printable(name, longest, backslash_separates ? Backslash::AsIs : Backslash::Escaped);
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,23 @@ RowChange row_change(const std::uint8_t* now, const std::uint8_t* was) {
     while (now[left] == was[left]) ++left;
     while (now[right] == was[right]) --right;
     return {left, right};
+}
+
+std::vector<ChangedRun> changed_runs(const Picture& now, const Picture& was) {
+    std::vector<ChangedRun> runs;
+    int top = -1, left = screen_width, right = -1;
+    for (int y = 0; y <= screen_height; ++y) {
+        const RowChange row = y < screen_height ? row_change(now.row(y), was.row(y)) : RowChange{0, -1};
+        if (row.changed()) {
+            if (top < 0) top = y;
+            left = std::min(left, row.left);
+            right = std::max(right, row.right);
+        } else if (top >= 0) {
+            runs.push_back({left, right + 1, top, y});
+            top = -1, left = screen_width, right = -1;
+        }
+    }
+    return runs;
 }
 
 }  // namespace display

@@ -3,6 +3,7 @@
 // and its palette in today's 8-bit colour. The machine makes one a frame; outputs only read it.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "display/display.hpp"
 
@@ -66,5 +67,13 @@ struct RowChange {
     bool changed() const { return left <= right; }
 };
 RowChange row_change(const std::uint8_t* now, const std::uint8_t* was);
+
+// A run of rows that changed from one picture to the next, across the columns that changed in any
+// of them: columns [left, right), rows [top, bottom) of the screen.
+struct ChangedRun {
+    int left, right, top, bottom;
+};
+// The runs from `was` to `now`, top to bottom: what a display that keeps its last picture redraws.
+std::vector<ChangedRun> changed_runs(const Picture& now, const Picture& was);
 
 }  // namespace display

@@ -46,6 +46,12 @@ public:
     // must not wait.
     virtual bool input_waiting() { return false; }
 
+    // Whether the keys for what this output shows are typed at the terminal the program runs on:
+    // the kiosk on the kernel's own display, whose keyboard is the console's. The program then
+    // takes them from the terminal, as it does where nothing shows (--display none). Known once
+    // open.
+    virtual bool keys_from_terminal() const { return false; }
+
     // Called by the failure report while the output is open: waits for a key press and returns
     // true, or returns false at once when this output has no keyboard. It looks at `stop` at least
     // every 50 ms and gives up waiting, returning true, once it says so (a signal ended the program).

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real binary in a terminal: under a tmux server of its own, the picture appears, a key ends
-# it, the exit screen stands on the pane's first two lines with the cursor on row 5, the alternate
-# screen is left, and characters typed after the ending key reach the shell.
+# it, the exit screen stands on the pane's first two lines with the cursor on row 5 (row 6 below
+# the one line that says a drawing asked for gave way), the alternate screen is left, and
+# characters typed after the ending key reach the shell.
 set -u
 bin=$1
 source "$(dirname "$0")/lib.sh"
@@ -62,14 +63,18 @@ run_case() {  # run_case NAME OPTIONS KEYS...: the advert in a fresh shell, ende
     # The ending key and the keys after it arrive together, while the advert still runs.
     tmux_run send-keys "$@" "echo typed-after"
     check "$name: the alternate screen is left" wait_for 0
-    eventually row_is 5 '$ echo typed-after'
-    local pane
+    local prompt=5 pane
+    [ -n "${SAID_:-}" ] && prompt=6
+    eventually row_is "$prompt" '$ echo typed-after'
     pane=$(tmux_run capture-pane -p)
     check "$name: the name on row 1" test "$(sed -n 1p <<<"$pane")" = "THE STARLIT COVE BBS"
     check "$name: the number on row 2" test "$(sed -n 2p <<<"$pane")" = "   (723) 555-0117"
     check "$name: rows 3 and 4 empty" test -z "$(sed -n 3,4p <<<"$pane" | tr -d ' \n')"
-    check "$name: the prompt on row 5 with the keys typed after" test "$(sed -n 5p <<<"$pane")" = '$ echo typed-after'
-    check "$name: the cursor on row 5" test "$(tmux_run display -p '#{cursor_y}')" = 4
+    if [ -n "${SAID_:-}" ]; then
+        check "$name: row 5 says the drawing gave way" test "$(sed -n 5p <<<"$pane")" = "starlit-advert: --terminal-graphics: $SAID_"
+    fi
+    check "$name: the prompt on row $prompt with the keys typed after" test "$(sed -n "${prompt}p" <<<"$pane")" = '$ echo typed-after'
+    check "$name: the cursor on row $prompt" test "$(tmux_run display -p '#{cursor_y}')" = $((prompt - 1))
     # Nothing was sent that tmux turns into the pane's title (the kitty query is an APC string).
     check "$name: the pane's title untouched" sh -c '! tmux -u -L "$1" -f /dev/null display -p "#{pane_title}" | grep -q Gi=' - "$socket"
     tmux_run send-keys Enter "stty -a | grep -o -- '-\?icanon \|-\?echo ' | tr -d '\n'; echo" Enter
@@ -80,9 +85,12 @@ run_case "a letter" "" q
 run_case "Ctrl+C" "" C-c
 run_case "F1" "" F1
 run_case "an arrow" "" Up
-# tmux shows neither kitty images nor sixel, but the advert must run and end just the same.
-run_case "kitty graphics" "--terminal-graphics kitty" x
-run_case "sixel" "--terminal-graphics sixel" Enter
+# tmux shows neither kitty images nor sixel (it says so for sixel), but the advert must run and
+# end just the same, drawn in braille, and say so in one line.
+SAID_="kitty: tmux does not pass kitty graphics on, so the advert was drawn in braille instead" \
+    run_case "kitty graphics" "--terminal-graphics kitty" x
+SAID_="sixel: tmux says it cannot show it, so the advert was drawn in braille instead" \
+    run_case "sixel" "--terminal-graphics sixel" Enter
 COLUMNS_=80 ROWS_=24 MESSAGE_="Lots of Online Games!" run_case "80x24" "--seed 1234.5" q
 COLUMNS_=160 ROWS_=50 EXACT_=1 run_case "160x50" "--seed 1234.5" q
 

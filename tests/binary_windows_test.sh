@@ -1,10 +1,11 @@
 #!/bin/bash
 # The Windows program under Wine: cross-built here (make windows's steps, into a folder of the ci
 # build tree), then run in a Wine prefix of the test's own. Its frames, GIF, ANSI animation and
-# PNG are the Linux program's bytes; names in UTF-8 and longer than MAX_PATH are written; a video
-# is refused, status 2; in Wine's console (a tmux pane) it draws, a key ends it with the exit
-# screen left there and status 0; Ctrl+C ends a recording as a key does, the file finished and
-# no temporary file left.
+# PNG are the Linux program's bytes; names in UTF-8 and longer than MAX_PATH are written, and
+# messages name files as typed; a video is refused, status 2; in Wine's console (a tmux pane) it
+# draws, a key ends it with status 0 and the exit screen is the screen it leaves (read from the
+# bytes the console was sent); Ctrl+C ends a recording as a key does, the file finished and no
+# temporary file left.
 set -u
 linux=$1 source_dir=$2 build=$3
 source "$(dirname "$0")/lib.sh"
@@ -93,6 +94,14 @@ windows --display none --fps 0 --frames 5 --screenshot "$(win "$tmp/no such fold
 status=$?
 check "a folder that is not there: status 2, says so" sh -c '[ "$1" -eq 2 ] && grep -q "no directory" "$2"' - "$status" "$tmp/w-err" || cat "$tmp/w-err"
 
+# Names in messages read as typed, a backslash one backslash; what could drive the console is
+# still escaped.
+said="starlit-advert: --screenshot: cannot write $(win "$tmp/no such folder/shot.png"): no directory $(win "$tmp/no such folder")"
+check "the folder's message names it as typed" grep -qxF -- "$said" "$tmp/w-err" || cat "$tmp/w-err"
+windows --display none --frames 5 --screenshot "C:\\Users\\ann\\a$(printf '\033')[2Jb.gif" >/dev/null 2>"$tmp/w-err"
+said="starlit-advert: --screenshot 'C:\\Users\\ann\\a\\x1b[2Jb.gif': expected a file name ending in .png"
+check "an option's file name as typed, its escape character escaped" grep -qxF -- "$said" "$tmp/w-err" || cat "$tmp/w-err"
+
 # A video: this build records none, and says so before anything starts.
 windows --display none --fps 0 --frames 5 --record "$(win "$tmp/w.mp4")" >"$tmp/w-out" 2>"$tmp/w-err"
 status=$?
@@ -100,22 +109,52 @@ check "--record .mp4: status 2, 'this build records no video', nothing written" 
     sh -c '[ "$1" -eq 2 ] && grep -q "this build records no video" "$2" && [ ! -e "$3" ] && [ ! -s "$4" ]' - "$status" "$tmp/w-err" "$tmp/w.mp4" "$tmp/w-out" ||
     cat "$tmp/w-err"
 
-# In Wine's console: a tmux pane, which Wine takes as its console.
+# In Wine's console: a tmux pane, which Wine takes as its console. Every byte the pane is sent is
+# kept ($tmp/pane.bytes, tmux's pipe-pane; Wine starts once it is attached).
 cat >"$tmp/in-console.sh" <<SCRIPT
 #!/bin/bash
 export TERM=xterm-256color WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+for _ in \$(seq 100); do [ -e '$tmp/pane.bytes' ] && break; sleep 0.1; done
 wine '$exe' "\$@" 2>'$tmp/console-err'
 echo "STATUS=\$?"
 exec sleep 60
 SCRIPT
 chmod +x "$tmp/in-console.sh"
+# Wine's console hands the program's escape sequences on to the pane, but counts each of their
+# characters as a cell: where its count passes the pane's width it sends a line break of its own
+# (CR LF, which the pane's terminal makes CR CR LF), in the middle of whatever is being written,
+# a sequence or a word. Where that falls depends on how many bytes were drawn before, so on the
+# frame at which the key ended the advert (fewer are drawn under load): the pane's own rows then
+# show the exit screen broken at a place that changes from run to run, and no wait mends it. What
+# the program wrote is read instead: the pane's bytes with Wine's breaks taken out.
+program_wrote() {
+    python3 -c 'import sys; sys.exit(0 if sys.argv[2].encode() in open(sys.argv[1], "rb").read().replace(b"\r\r\n", b"") else 1)' \
+        "$tmp/pane.bytes" "$1"
+}
+# The screen the program leaves: its bytes from its last return to the normal screen on (where it
+# writes by positions, no line break of its own), Wine's breaks taken out, shown in a pane of the
+# same size (its terminal not echoing what tmux answers); its row N read as row_is reads one.
+replay_last_screen() {
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read().replace(b"\r\r\n", b""); sys.stdout.buffer.write(d[d.rfind(b"\x1b[?1049l"):])' \
+        "$tmp/pane.bytes" >"$tmp/last-screen.bytes"
+    tmux_run new-session -d -s replay -x 100 -y 40 "stty -echo; cat '$tmp/last-screen.bytes'; exec sleep 60"
+}
+replayed_has() { tmux_run capture-pane -p -t replay | grep -q -- "$1"; }
+replayed_row_is() { test "$(tmux_run capture-pane -p -t replay | sed -n "$1p")" = "$2"; }
 start_tmux 100 40 "$tmp/in-console.sh --display terminal --terminal-graphics blocks --seed 1234.5"
+tmux_run pipe-pane -o "cat >'$tmp/pane.bytes'"
 check "the console shows the advert in half blocks" within 300 pane_has '▀'
-check "the console shows the first message" within 300 pane_has 'Lots of Online Games!'
+check "the console is sent the first message" within 300 program_wrote 'Lots of Online Games!'
 tmux_run send-keys x
 check "a key ends it: status 0" within 200 pane_has '^STATUS=0$'
-check "the exit screen is left in the console" within 50 row_is 1 "THE STARLIT COVE BBS" || tmux_run capture-pane -p
+# The status is written after the program has ended: once it is among the pane's bytes, so is
+# all that Wine's console was sent.
+check "the pane's bytes are all kept" within 100 program_wrote 'STATUS=0'
 check "the console's normal screen is back" alternate_is 0
+replay_last_screen
+check "its last screen is shown again" within 50 replayed_has '^STATUS=0$'
+exit_screen_replayed() { replayed_row_is 1 "THE STARLIT COVE BBS" && replayed_row_is 2 "   (723) 555-0117"; }
+check "the screen it leaves is the exit screen at its places" exit_screen_replayed || tmux_run capture-pane -p -t replay
 check "nothing on standard error" test ! -s "$tmp/console-err"
 
 # Ctrl+C in the console while it records: the advert ends as for a key, the GIF finished.

@@ -4,12 +4,13 @@
 # only the pixels that changed, some in images that begin a cell row or two lower (xterm's log of
 # what it was sent shows which). Stopped after a few
 # hundred such images, xterm shows a whole frame of the run, every pixel within sixel's rounding
-# (FIND: tests/find_frame.cpp); SIGTERM then ends the advert with status 0.
+# (FIND: tests/find_frame.cpp), in the monitor's black from edge to edge though xterm's own
+# background is white; SIGTERM then ends the advert with status 0.
 set -u
 bin=$1
 find_frame=$2
 source "$(dirname "$0")/lib.sh"
-require Xvfb xterm import convert
+require Xvfb xterm import convert identify python3
 tmp=$(mktemp -d)
 
 xvfb=
@@ -19,7 +20,8 @@ trap stop_terminal_test EXIT
 start_xvfb 1400x1000
 
 # Inside xterm: the advert's PID and xterm's window first, its status when it ends.
-timeout 90 xterm -ti vt340 -fa Mono -fs 10 -geometry 160x50+0+0 -l -lf "$tmp/sent" -e sh -c \
+# No border (-b 0): the window is its cells alone, in xterm's default colours, black on white.
+timeout 90 xterm -ti vt340 -fa Mono -fs 10 -b 0 -geometry 160x50+0+0 -l -lf "$tmp/sent" -e sh -c \
     'echo $WINDOWID >"$1/window"; echo $$ >"$1/pid"; exec "$2" --display terminal --seed 1234.5 2>"$1/err"' \
     sh "$tmp" "$bin" 2>"$tmp/xterm.err" &
 term=$!
@@ -28,13 +30,14 @@ advert=$(cat "$tmp/pid")
 window=$(cat "$tmp/window")
 sleep 4  # a few hundred frames: how they stack is what is looked at
 
-# The picture: the black box on xterm's white, cut out and matched against the run's frames.
+# The picture where the program places it in xterm's cells, cut out and matched against the run's
+# frames; every other pixel of the window black (picture_in_black in tests/lib.sh).
 cut_out() {
     import -window "$window" "$tmp/shot.png" 2>/dev/null &&
-        convert "$tmp/shot.png" -fuzz 10% -trim -format '%w %h %X%Y' info: >"$tmp/box" || return 1
-    local w h at
-    read -r w h at <"$tmp/box"
-    convert "$tmp/shot.png" -crop "${w}x${h}${at}" -depth 8 "rgb:$tmp/picture.rgb"
+        convert "$tmp/shot.png" -depth 8 "rgb:$tmp/shot.rgb" || return 1
+    local w h
+    read -r w h < <(identify -format '%w %h\n' "$tmp/shot.png")
+    picture_in_black "$tmp/shot.rgb" "$w" 0 0 "$w" "$h" 160 50
 }
 check "xterm shows a whole frame of the run after hundreds of stacked images" within 5 stopped_shows_a_frame "$advert" cut_out "$find_frame"
 whole=$(grep -a -o $'\eP[0-9;]*q' "$tmp/sent" | grep -c -v '^.P0;1;0q$')

@@ -1,7 +1,7 @@
 #pragma once
 // Reads what a program wrote to a terminal back into character cells, as far as the terminal
 // output uses it: cursor moves (CSI row;col H, CSI n A/B/C/D, kept inside the screen as a terminal
-// keeps them), colours (SGR 0, 38/48 with ;2;r;g;b or ;5;n),
+// keeps them), colours (SGR 0, 38/48 with ;2;r;g;b or ;5;n, the eight with bold for bright),
 // line ends, and UTF-8 characters. Other sequences are skipped. For the terminal tests and the
 // tool that draws captured terminal output as pictures.
 #include <algorithm>
@@ -57,6 +57,7 @@ inline void read_into(Screen& s, const std::string& b) {
     int row = 0, col = 0;
     Cell pen;
     const Cell plain;
+    bool bold = false;  // the eight foregrounds shown bright, as the console and board terminals show them
     std::size_t i = 0;
     auto number = [&](int fallback) {
         if (i >= b.size() || b[i] < '0' || b[i] > '9') return fallback;
@@ -94,7 +95,9 @@ inline void read_into(Screen& s, const std::string& b) {
             } else if (final_byte == 'm') {
                 for (std::size_t k = 0; k < params.size(); ++k) {
                     const int p = params[k] < 0 ? 0 : params[k];
-                    if (p == 0) pen = plain;
+                    if (p == 0) pen = plain, bold = false;
+                    if (p == 1) bold = true;
+                    if (p == 22) bold = false;
                     if ((p == 38 || p == 48) && k + 1 < params.size()) {
                         std::uint32_t colour = 0;
                         if (params[k + 1] == 2 && k + 4 < params.size()) {
@@ -146,6 +149,11 @@ inline void read_into(Screen& s, const std::string& b) {
         if (row >= 0 && row < s.rows && col >= 0 && col < s.columns) {
             Cell cell = pen;
             cell.character = ch;
+            for (int n = 0; n < 8 && bold; ++n)
+                if (cell.foreground == xterm_colour(n)) {
+                    cell.foreground = xterm_colour(n + 8);
+                    break;
+                }
             s.cells[static_cast<std::size_t>(row * s.columns + col)] = cell;
         }
         ++col;

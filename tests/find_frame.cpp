@@ -1,8 +1,9 @@
-// starlit-find-frame SHOT WIDTH HEIGHT LAST: which frame of the golden run (seed 1234.5, no keys)
-// a screenshot shows. SHOT is raw RGB, WIDTH by HEIGHT, of the picture alone; each of frames 1 to
-// LAST is enlarged by the outputs' rule and compared, a colour matching within 3 of 255 in each
-// channel (sixel gives colours in whole percent). Prints "frame K" for the first that matches
-// and exits 0; else the closest frame and how many pixels it misses by, and exits 1.
+// starlit-find-frame SHOT WIDTH HEIGHT LAST [ROWS]: which frame of the golden run (seed 1234.5, no
+// keys) a screenshot shows. SHOT is raw RGB, WIDTH by HEIGHT, of the picture alone; each of frames
+// 1 to LAST is enlarged by the outputs' rule and compared, a colour matching within 3 of 255 in
+// each channel (sixel gives colours in whole percent), in the first ROWS rows when given (the rest
+// covered by something else). Prints "frame K" for the first that matches and exits 0; else the
+// closest frame and how many pixels it misses by, and exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,15 +17,17 @@
 #include "headless.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fputs("usage: starlit-find-frame SHOT WIDTH HEIGHT LAST\n", stderr);
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: starlit-find-frame SHOT WIDTH HEIGHT LAST [ROWS]\n", stderr);
         return 2;
     }
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const long long last = std::atoll(argv[4]);
+    const int rows = argc == 6 ? std::atoi(argv[5]) : height;
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<char> shot{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (width < 1 || height < 1 || shot.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+    if (width < 1 || height < 1 || rows < 1 || rows > height ||
+        shot.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         std::fprintf(stderr, "starlit-find-frame: %s is not %dx%d RGB\n", argv[1], width, height);
         return 2;
     }
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
     long long closest = 0;
     std::size_t fewest = static_cast<std::size_t>(-1);
     std::string misses;  // the closest frame's first pixels that differ, shown and expected
+    const std::size_t compared = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
     // Whether pixel p of the screenshot shows `e`, within sixel's rounding.
     const auto shows = [&shot](std::size_t p, starlit_test::Rgb e) {
         const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
     const auto misses_of = [&](const std::vector<starlit_test::Rgb>& expected) {
         std::string text;
         int listed = 0;
-        for (std::size_t p = 0; p < expected.size() && listed < 8; ++p) {
+        for (std::size_t p = 0; p < compared && listed < 8; ++p) {
             if (shows(p, expected[p])) continue;
             const auto* got = reinterpret_cast<const unsigned char*>(&shot[3 * p]);
             char line[128];
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
         const display::Palette8 palette = display::to_8bit(frame.palette);
         const auto expected = starlit_test::enlarged_rgb(display::Picture(frame.pixels, palette), width, height);
         std::size_t apart = 0;
-        for (std::size_t p = 0; p < expected.size(); ++p) apart += !shows(p, expected[p]);
+        for (std::size_t p = 0; p < compared; ++p) apart += !shows(p, expected[p]);
         if (apart == 0) {
             std::printf("frame %lld\n", k);
             return 0;

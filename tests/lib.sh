@@ -246,6 +246,40 @@ sys.exit(0 if width * 1000 + height and not sides and logo else 1)
 PY
 }
 
+# picture_in_black SHOT.rgb SHOT_WIDTH X Y GRID_WIDTH GRID_HEIGHT COLUMNS ROWS: in a screenshot
+# (raw RGB, SHOT_WIDTH pixels a row), a terminal's COLUMNS by ROWS cells are GRID_WIDTH by
+# GRID_HEIGHT pixels from X,Y. The image the program places in them (the largest whole multiple of
+# 320x240 up to 960x720 in all rows but the last, centred to a cell) is cut out into
+# $tmp/picture.rgb, its size and place in $tmp/box ("W H +X+Y"). True when every other pixel of the
+# cells is the monitor's black, 0,0,0, whatever the terminal's own background; else it says how
+# many are not, and where.
+picture_in_black() {
+    python3 - "$@" "$tmp/picture.rgb" "$tmp/box" <<'PY'
+import sys
+shot, shot_w, x0, y0, grid_w, grid_h, columns, rows = sys.argv[1], *map(int, sys.argv[2:9])
+d = open(shot, "rb").read()
+if grid_w % columns or grid_h % rows:
+    sys.exit(f"the cells, {grid_w}x{grid_h} pixels, are not {columns}x{rows} whole cells")
+cell_w, cell_h = grid_w // columns, grid_h // rows
+times = min(3, min(grid_w, 960) // 320, min(grid_h - cell_h, 720) // 240)
+if times < 1:
+    sys.exit(f"no room for a 320x240 image in {grid_w}x{grid_h} pixels")
+w, h = 320 * times, 240 * times
+left, top = x0 + (grid_w - w) // 2 // cell_w * cell_w, y0 + (grid_h - cell_h - h) // 2 // cell_h * cell_h
+open(sys.argv[9], "wb").write(b"".join(d[3 * (y * shot_w + left):3 * (y * shot_w + left + w)] for y in range(top, top + h)))
+open(sys.argv[10], "w").write(f"{w} {h} +{left}+{top}\n")
+# Each row's stretches beside (or, above and below, across) the picture.
+stretches = [(y, a, b) for y in range(y0, y0 + grid_h)
+             for a, b in ([(x0, left), (left + w, x0 + grid_w)] if top <= y < top + h else [(x0, x0 + grid_w)])]
+lit = [(x, y) for y, a, b in stretches if d[3 * (y * shot_w + a):3 * (y * shot_w + b)].strip(b"\0")
+       for x in range(a, b) if d[3 * (y * shot_w + x):3 * (y * shot_w + x) + 3] != b"\0\0\0"]
+if lit:
+    x, y = lit[0]
+    sys.exit(f"{len(lit)} pixels around the {w}x{h} picture are not black, the first at {x},{y}: "
+             f"{tuple(d[3 * (y * shot_w + x):3 * (y * shot_w + x) + 3])}")
+PY
+}
+
 # The exit screen as plain text, when standard output is not a terminal.
 expected_exit_screen() { printf 'THE STARLIT COVE BBS\n   (723) 555-0117\n\n\n'; }
 

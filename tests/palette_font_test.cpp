@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -71,12 +72,16 @@ TEST(Font8x8, IsTheIbmPcRomFont) {
 }
 
 // What a message shows of a name or a value: characters as they are, everything that could drive a
-// terminal or is no character as an escape, and a long text cut at a character's end.
+// terminal or is no character as an escape, and a long text cut at a character's end. A file's
+// name where the backslash separates its parts (AsIs) shows every backslash as it is, all else as
+// before.
 TEST(Printable, EscapesWhatCouldDriveATerminalAndKeepsCharacters) {
+    using display::Backslash;
     const struct {
         std::string text;
         std::size_t longest;
         std::string shown;
+        Backslash backslash = Backslash::Escaped;
     } cases[] = {
         {"advert.gif", std::string::npos, "advert.gif"},
         {"\xd0\xb6 \xe2\x82\xac \xe4\xb8\xad \xf0\x9f\x98\x80", std::string::npos, "\xd0\xb6 \xe2\x82\xac \xe4\xb8\xad \xf0\x9f\x98\x80"},
@@ -90,6 +95,35 @@ TEST(Printable, EscapesWhatCouldDriveATerminalAndKeepsCharacters) {
         {"123456", 4, "1234..."},
         {"12\x01" "456", 3, "12\\x01..."},
         {"1234", 4, "1234"},
+        {"C:\\Users\\ann\\advert.gif", std::string::npos, "C:\\Users\\ann\\advert.gif", Backslash::AsIs},
+        {"\\\\?\\C:\\long\\name.png", std::string::npos, "\\\\?\\C:\\long\\name.png", Backslash::AsIs},
+        {"C:\\a\x1b[2J\\b\n.gif", std::string::npos, "C:\\a\\x1b[2J\\b\\n.gif", Backslash::AsIs},
+        {"C:\\\xc2\x9b" "2J\\\xff.gif", std::string::npos, "C:\\\\xc2\\x9b2J\\\\xff.gif", Backslash::AsIs},
+        {"C:\\x", 3, "C:\\...", Backslash::AsIs},
     };
-    for (const auto& c : cases) EXPECT_EQ(display::printable(c.text, c.longest), c.shown) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(display::printable(c.text, c.longest, c.backslash), c.shown) << c.text;
+}
+
+// A file's name takes the backslash as it is only where the system separates a name's parts with
+// it: here, on POSIX, a backslash is a name's own character and stays escaped.
+TEST(Printable, ANameHereEscapesItsBackslashes) {
+    EXPECT_EQ(display::printable_name("a\\b/c\x1b"), display::printable("a\\b/c\x1b"));
+    EXPECT_EQ(display::printable_name("a\\b/c\x1b", 2), "a\\\\...");
+}
+
+// What the window and the kiosk redraw: each run of changed rows across the columns changed in
+// any of its rows; a row left alone between two changes splits them, the last row counts too.
+TEST(ChangedRuns, AreTheRunsOfChangedRowsAcrossTheirChangedColumns) {
+    const display::StillPicture was;
+    display::StillPicture now;
+    EXPECT_TRUE(display::changed_runs(now.view(), was.view()).empty());
+    now.pixel(10, 3) = 1;
+    now.pixel(200, 4) = 2;
+    now.pixel(0, 6) = 3;
+    now.pixel(319, 199) = 4;
+    const auto runs = display::changed_runs(now.view(), was.view());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ((std::array{runs[0].left, runs[0].right, runs[0].top, runs[0].bottom}), (std::array{10, 201, 3, 5}));
+    EXPECT_EQ((std::array{runs[1].left, runs[1].right, runs[1].top, runs[1].bottom}), (std::array{0, 1, 6, 7}));
+    EXPECT_EQ((std::array{runs[2].left, runs[2].right, runs[2].top, runs[2].bottom}), (std::array{319, 320, 199, 200}));
 }

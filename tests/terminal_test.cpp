@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/key_decoder.hpp"
 #include "outputs/terminal/kitty.hpp"
+#include "outputs/terminal/letterbox.hpp"
 #include "outputs/terminal/link.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "outputs/terminal/text_cells.hpp"
@@ -286,22 +288,75 @@ TEST(TerminalColours, AsManyAsTheDescriptionSays) {
         {nullptr, "unknown", nullptr, nullptr, -1, D::Palette256},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputs::colour_depth(c.colorterm, c.term, c.tmux, c.sty, c.described), c.expected)
+        EXPECT_EQ(outputs::colour_depth(c.colorterm, outputs::multiplexer_of(c.term, c.tmux, c.sty, {}), c.described), c.expected)
             << c.term << " " << c.described;
     }
+}
+
+// One multiplexer inside the other: each passes on the variable it was started with, and the
+// colours are the inner one's. GNU screen (its process 200) inside tmux (its server 100) says 8
+// or 256 by screen's TERM, whatever tmux would pass on; tmux inside screen passes on 256.
+TEST(TerminalColours, TheInnerMultiplexerSays) {
+    using D = outputs::ColourDepth;
+    using M = outputs::Multiplexer;
+    const char* tmux = "/tmp/tmux-0/default,100,0";
+    const char* sty = "200.pts-3.host";
+    const std::vector<long> screen_in_tmux{300, 200, 100, 50}, tmux_in_screen{300, 100, 200, 50}, neither{300, 50};
+    const struct {
+        const char *colorterm, *term, *tmux, *sty;
+        std::vector<long> ancestors;
+        int described;
+        M inner;
+        D expected;
+    } cases[] = {
+        {nullptr, "screen", tmux, sty, screen_in_tmux, 8, M::Screen, D::Colours8},
+        {nullptr, "screen-256color", tmux, sty, screen_in_tmux, 256, M::Screen, D::Palette256},
+        {"truecolor", "screen.xterm-256color", tmux, sty, screen_in_tmux, 256, M::Screen, D::Palette256},
+        {"truecolor", "screen", tmux, sty, screen_in_tmux, 8, M::Screen, D::Colours8},
+        {nullptr, "screen", tmux, sty, tmux_in_screen, 8, M::Tmux, D::Palette256},  // tmux's TERM of old
+        {nullptr, "tmux-256color", tmux, sty, tmux_in_screen, 256, M::Tmux, D::Palette256},
+        {"truecolor", "tmux-256color", tmux, sty, tmux_in_screen, 256, M::Tmux, D::TrueColour},
+        // Neither process among the ancestors: tmux by its TERM, else screen's fewer colours.
+        {nullptr, "tmux-256color", tmux, sty, neither, 256, M::Tmux, D::Palette256},
+        {nullptr, "screen", tmux, sty, neither, 8, M::Screen, D::Colours8},
+        {nullptr, "screen", tmux, sty, {}, 8, M::Screen, D::Colours8},
+        {nullptr, "screen", "garbage", "also garbage", screen_in_tmux, 8, M::Screen, D::Colours8},
+        {nullptr, "screen", "/tmp/tmux-0/default,0,0", "0.pts-3.host", {0, 300}, 8, M::Screen, D::Colours8},
+        // One of them alone.
+        {nullptr, "screen", tmux, nullptr, screen_in_tmux, 8, M::Tmux, D::Palette256},
+        {nullptr, "screen", nullptr, sty, screen_in_tmux, 8, M::Screen, D::Colours8},
+        {nullptr, "screen", "", sty, {}, 8, M::Screen, D::Colours8},
+    };
+    for (const auto& c : cases) {
+        const M inner = outputs::multiplexer_of(c.term, c.tmux, c.sty, c.ancestors);
+        EXPECT_EQ(inner, c.inner) << c.term << " " << c.tmux << " " << c.sty;
+        EXPECT_EQ(outputs::colour_depth(c.colorterm, inner, c.described), c.expected) << c.term << " " << c.tmux << " " << c.sty;
+    }
+}
+
+// The program's ancestors as /proc gives them: its parent first, each the parent of the one before.
+TEST(TerminalColours, AncestorsFromTheParentUp) {
+    const std::vector<long> ancestors = outputs::ancestor_processes();
+    if (::getppid() <= 1) GTEST_SKIP() << "no parent but init";
+    ASSERT_FALSE(ancestors.empty());
+    EXPECT_EQ(ancestors.front(), static_cast<long>(::getppid()));
+    EXPECT_LE(ancestors.size(), 64u);
+    for (const long pid : ancestors) EXPECT_GT(pid, 1);
 }
 
 namespace {
 
 // A compiled terminfo entry with `numbers` numbers, `colors` (the 14th) among them: the legacy
-// format's 16-bit numbers, or the extended one's 32-bit.
-std::string terminfo_entry(const std::string& names, int colors, bool extended) {
+// format's 16-bit numbers, or the extended one's 32-bit. Three flags, all set, or, with `bce` 0 or
+// 1, the 29 up to `bce`, the others clear.
+std::string terminfo_entry(const std::string& names, int colors, bool extended, int bce = -1) {
     std::string e;
     auto word = [&](int v) { e += static_cast<char>(v & 0xFF), e += static_cast<char>(v >> 8 & 0xFF); };
-    const int numbers = 15, bools = 3;
+    const int numbers = 15, bools = bce < 0 ? 3 : 29;
     word(extended ? 01036 : 0432), word(static_cast<int>(names.size()) + 1), word(bools), word(numbers), word(0), word(0);
     e += names + '\0';
-    e.append(bools, '\1');
+    if (bce < 0) e.append(bools, '\1');
+    else e.append(bools - 1, '\0'), e += static_cast<char>(bce);
     if (e.size() % 2) e += '\0';
     for (int i = 0; i < numbers; ++i) {
         const int v = i == 13 ? colors : i == 0 ? 80 : -1;
@@ -313,7 +368,8 @@ std::string terminfo_entry(const std::string& names, int colors, bool extended) 
 
 }  // namespace
 
-// The `colors` of TERM's entry, read from the folders terminfo is looked up in; none: -1.
+// The `colors` of TERM's entry and its `bce`, read from the folders terminfo is looked up in;
+// none: -1 and no `bce`.
 TEST(TerminalColours, ReadFromTheTerminfoEntry) {
     char folder_template[] = "/tmp/starlit-terminfo-XXXXXX";
     ASSERT_NE(::mkdtemp(folder_template), nullptr);
@@ -323,6 +379,7 @@ TEST(TerminalColours, ReadFromTheTerminfoEntry) {
         std::string bytes;  // empty: no entry
         const char* sub;
         int expected;
+        bool bce = false;
     } cases[] = {
         {"eight", terminfo_entry("eight|eight colours", 8, false), "e", 8},
         {"sixteen", terminfo_entry("sixteen|sixteen colours", 16, false), "73", 16},  // the hex folder
@@ -331,6 +388,10 @@ TEST(TerminalColours, ReadFromTheTerminfoEntry) {
         {"short", terminfo_entry("short|cut off", 8, false).substr(0, 20), "s", -1},
         {"garbage", std::string(64, 'x'), "g", -1},
         {"absent-entry", "", "a", -1},
+        {"erasing", terminfo_entry("erasing|erases in the colour set", 256, false, 1), "e", 256, true},
+        {"plain", terminfo_entry("plain|erases in its own background", 256, false, 0), "p", 256, false},
+        {"wide-erasing", terminfo_entry("wide-erasing|extended, bce", 1 << 24, true, 1), "w", 1 << 24, true},
+        {"flags-cut", terminfo_entry("flags-cut|its flags cut off", 8, false, 1).substr(0, 40), "f", -1, false},
     };
     const char* given = std::getenv("TERMINFO");
     const std::string kept = given ? given : "";
@@ -340,16 +401,22 @@ TEST(TerminalColours, ReadFromTheTerminfoEntry) {
         ::mkdir((folder + "/" + c.sub).c_str(), 0700);
         std::ofstream(folder + "/" + c.sub + "/" + c.term, std::ios::binary) << c.bytes;
     }
-    for (const auto& c : cases) EXPECT_EQ(outputs::terminfo_colours(c.term), c.expected) << c.term;
-    EXPECT_EQ(outputs::terminfo_colours("../e/eight"), -1) << "no name reaches outside the folders";
-    EXPECT_EQ(outputs::terminfo_colours(""), -1);
-    EXPECT_EQ(outputs::terminfo_colours(nullptr), -1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputs::terminal_description(c.term).colours, c.expected) << c.term;
+        EXPECT_EQ(outputs::terminal_description(c.term).erases_in_background, c.bce) << c.term;
+    }
+    EXPECT_EQ(outputs::terminal_description("../e/eight"), outputs::TerminalDescription{}) << "no name reaches outside the folders";
+    EXPECT_EQ(outputs::terminal_description(""), outputs::TerminalDescription{});
+    EXPECT_EQ(outputs::terminal_description(nullptr), outputs::TerminalDescription{});
     if (given) ::setenv("TERMINFO", kept.c_str(), 1);
     else ::unsetenv("TERMINFO");
     std::filesystem::remove_all(folder);
     // The system's own entries, where they are installed.
     if (std::filesystem::exists("/usr/share/terminfo/x/xterm-256color") || std::filesystem::exists("/lib/terminfo/x/xterm-256color")) {
-        EXPECT_EQ(outputs::terminfo_colours("xterm-256color"), 256);
+        EXPECT_EQ(outputs::terminal_description("xterm-256color"), (outputs::TerminalDescription{256, true}));
+    }
+    if (std::filesystem::exists("/usr/share/terminfo/s/screen") || std::filesystem::exists("/lib/terminfo/s/screen")) {
+        EXPECT_EQ(outputs::terminal_description("screen"), (outputs::TerminalDescription{8, false})) << "screen's erase: no bce";
     }
 }
 
@@ -369,7 +436,8 @@ TEST(TerminalColours, InsideScreenNeverTrueColour) {
         {"truecolor", "tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, D::TrueColour},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputs::colour_depth(c.colorterm, c.term, c.tmux, c.sty), c.expected) << c.term << " " << (c.sty ? c.sty : "");
+        EXPECT_EQ(outputs::colour_depth(c.colorterm, outputs::multiplexer_of(c.term, c.tmux, c.sty, {})), c.expected)
+            << c.term << " " << (c.sty ? c.sty : "");
     }
     EXPECT_TRUE(outputs::cannot_move_cursor("dumb"));
     EXPECT_FALSE(outputs::cannot_move_cursor("xterm"));
@@ -405,6 +473,7 @@ TEST(TerminalAnswers, ChooseTheDrawingTheTerminalCanTake) {
         {G::Kitty, "", true, large, G::Blocks},
         {G::Sixel, "\x1b[?1;2c", true, small, G::Braille},
         {G::Sixel, "\x1b[?1;2;4c", true, small, G::Sixel},
+        {G::Kitty, "\x1b[?1;2;4c", true, small, G::Sixel},  // the best the multiplexer has
         // A pixel drawing asked for that the terminal says it cannot show gives way to its best.
         {G::Sixel, "\x1b[?62;22c", false, small, G::Braille},
         {G::Sixel, "\x1b[?62;22c", false, large, G::Blocks},
@@ -422,13 +491,47 @@ TEST(TerminalAnswers, ChooseTheDrawingTheTerminalCanTake) {
     }
 }
 
+// A drawing asked for that gave way says why in one line: the multiplexer does not pass it on, or
+// says it cannot show it, or the terminal does; nothing where it did not give way.
+TEST(TerminalAnswers, AGivenWayDrawingSaysWhy) {
+    using G = outputs::TerminalGraphics;
+    using M = outputs::Multiplexer;
+    const outputs::TerminalSize small{80, 24};
+    const struct {
+        G wanted;
+        std::string answers;
+        M multiplexer;
+        std::string said;
+    } cases[] = {
+        {G::Kitty, "\x1b[?1;2c", M::Tmux, "kitty: tmux does not pass kitty graphics on, so the advert was drawn in braille instead"},
+        {G::Kitty, "", M::Screen, "kitty: GNU screen does not pass kitty graphics on, so the advert was drawn in braille instead"},
+        {G::Kitty, "\x1b[?1;2;4c", M::Tmux, "kitty: tmux does not pass kitty graphics on, so the advert was drawn in sixel instead"},
+        {G::Kitty, "\x1b[?62;22c", M::None, "kitty: the terminal says it cannot show it, so the advert was drawn in braille instead"},
+        {G::Sixel, "\x1b[?1;2c", M::Screen, "sixel: GNU screen says it cannot show it, so the advert was drawn in braille instead"},
+        {G::Sixel, "", M::Tmux, "sixel: tmux does not pass sixel on, so the advert was drawn in braille instead"},
+        {G::Sixel, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", M::None,
+         "sixel: the terminal says it cannot show it, so the advert was drawn in kitty graphics instead"},
+        {G::Sixel, "\x1b[?1;2;4c", M::Tmux, ""},
+        {G::Kitty, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", M::None, ""},
+        {G::Kitty, "", M::None, ""},  // no answer: drawn as asked
+        {G::Auto, "\x1b[?62;22c", M::Tmux, ""},
+        {G::Blocks, "\x1b[?62;4c", M::None, ""},
+    };
+    for (const auto& c : cases) {
+        const outputs::TerminalAnswers a = outputs::parse_terminal_answers(c.answers);
+        const G chosen = outputs::choose_terminal_graphics(c.wanted, a, c.multiplexer != M::None, small);
+        EXPECT_EQ(outputs::why_given_way(c.wanted, chosen, a, c.multiplexer), c.said) << testing::PrintToString(c.answers);
+    }
+}
+
 TEST(TerminalAnswers, MultiplexersAreKnownAndNotSentTheKittyQuery) {
-    EXPECT_TRUE(outputs::inside_multiplexer("xterm-256color", "/tmp/tmux-0/default,1,0", nullptr));
-    EXPECT_TRUE(outputs::inside_multiplexer("screen-256color", nullptr, nullptr));
-    EXPECT_TRUE(outputs::inside_multiplexer("tmux-256color", nullptr, nullptr));
-    EXPECT_TRUE(outputs::inside_multiplexer("xterm", nullptr, "1234.pts-0.host"));
-    EXPECT_FALSE(outputs::inside_multiplexer("xterm-kitty", "", ""));
-    EXPECT_FALSE(outputs::inside_multiplexer(nullptr, nullptr, nullptr));
+    using M = outputs::Multiplexer;
+    EXPECT_EQ(outputs::multiplexer_of("xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, {}), M::Tmux);
+    EXPECT_EQ(outputs::multiplexer_of("screen-256color", nullptr, nullptr, {}), M::Screen);
+    EXPECT_EQ(outputs::multiplexer_of("tmux-256color", nullptr, nullptr, {}), M::Tmux);
+    EXPECT_EQ(outputs::multiplexer_of("xterm", nullptr, "1234.pts-0.host", {}), M::Screen);
+    EXPECT_EQ(outputs::multiplexer_of("xterm-kitty", "", "", {}), M::None);
+    EXPECT_EQ(outputs::multiplexer_of(nullptr, nullptr, nullptr, {}), M::None);
     EXPECT_EQ(outputs::start_up_query(true), "\x1b[>0q\x1b[c");
     EXPECT_EQ(outputs::start_up_query(false), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[c") << "DA1 last";
 }
@@ -528,6 +631,73 @@ TEST(HalfBlocks, InSixteenOrEightColoursEachTheNearestOfThem) {
         EXPECT_EQ(bytes.find("38;5;"), std::string::npos) << where;
         EXPECT_EQ(bytes.find("48;5;"), std::string::npos) << where;
     }
+}
+
+// On the Linux console: the 16 colours as it takes them, bright foregrounds by bold over the eight
+// backgrounds (its SGR 100 to 107 are the plain ones), the characters in UTF-8, never code page
+// 437 nor a bright code of 90 and up.
+TEST(HalfBlocks, OnTheLinuxConsoleBoldForBrightOnEightBackgrounds) {
+    using D = outputs::ColourDepth;
+    const struct {
+        display::Rgb8 top, bottom;
+        const char* expected;  // the cell at the top left, after the cursor's move
+    } cases[] = {
+        {{255, 40, 40}, {0, 0, 0}, "\x1b[0;1;31;40m\xe2\x96\x80"},    // bright red over black
+        {{64, 0, 0}, {0, 0, 0}, "\x1b[0;31;40m\xe2\x96\x80"},         // red over black
+        {{0, 0, 0}, {60, 60, 60}, "\x1b[0;1;30;40m\xe2\x96\x84"},     // dark grey below: the lower half
+        {{255, 255, 80}, {0, 0, 150}, "\x1b[0;1;33;44m\xe2\x96\x80"}, // bright over a plain background
+        {{0, 0, 150}, {255, 255, 80}, "\x1b[0;1;33;44m\xe2\x96\x84"}, // the bright half as the foreground
+        // Two bright halves: the dimmer one taken to its plain colour, as the background.
+        {{255, 255, 255}, {255, 80, 80}, "\x1b[0;1;37;41m\xe2\x96\x80"},
+    };
+    for (const auto& c : cases) {
+        Frame f = blank_frame();
+        f.palette[200] = c.top;
+        f.palette[201] = c.bottom;
+        f.pixel(0, 0) = 200;
+        f.pixel(0, 1) = 201;
+        outputs::HalfBlocks r(D::Console16);
+        r.place({320, 100});
+        const std::string bytes = r.picture(f.view());
+        EXPECT_EQ(bytes.substr(0, 3 + std::strlen(c.expected)), std::string("\x1b[H") + c.expected)
+            << testing::PrintToString(bytes.substr(0, 40));
+        for (const char* never : {"38;", "48;", "[9", ";9", "[10", ";10"}) EXPECT_EQ(bytes.find(never), std::string::npos) << never;
+    }
+}
+
+// The console is sent its own 16 colours whatever its description and COLORTERM say; its font's
+// Unicode map decides braille, which needs every one of the 256 patterns.
+TEST(LinuxConsole, SixteenColoursAndBrailleOnlyWhereTheFontHasIt) {
+    using D = outputs::ColourDepth;
+    EXPECT_EQ(outputs::colour_depth(nullptr, outputs::Multiplexer::None, 8, true), D::Console16);
+    EXPECT_EQ(outputs::colour_depth("truecolor", outputs::Multiplexer::None, 8, true), D::Console16);
+    EXPECT_EQ(outputs::colour_depth(nullptr, outputs::Multiplexer::None, 8, false), D::Colours8);
+    std::vector<char32_t> all;
+    for (char32_t c = U'\u28FF'; c >= U'\u2800'; --c) all.push_back(c), all.push_back(c);  // backwards, each twice
+    all.push_back(U'\u2580'), all.push_back(U'A');
+    EXPECT_TRUE(outputs::holds_braille(all));
+    std::vector<char32_t> short_of_one;
+    for (char32_t c = U'\u2800'; c <= U'\u28FF'; ++c)
+        if (c != U'\u28A5') short_of_one.push_back(c);
+    short_of_one.push_back(U'\u2900');
+    EXPECT_FALSE(outputs::holds_braille(short_of_one));
+    EXPECT_FALSE(outputs::holds_braille({}));
+    // A descriptor that is no virtual terminal: the console only as TERM names it, with no braille.
+    const outputs::Console named = outputs::linux_console(-1, "linux", false);
+    EXPECT_TRUE(named.is);
+    EXPECT_FALSE(named.braille);
+    EXPECT_TRUE(outputs::linux_console(-1, "linux-16color", false).is);
+    EXPECT_FALSE(outputs::linux_console(-1, "xterm", false).is);
+    EXPECT_FALSE(outputs::linux_console(-1, "linux", true).is) << "inside tmux the terminal is tmux's";
+    // Without braille in its font, half blocks at every size and for --terminal-graphics braille;
+    // no pixel drawing.
+    using G = outputs::TerminalGraphics;
+    const outputs::TerminalAnswers none{};
+    for (const G wanted : {G::Auto, G::Braille, G::Blocks, G::Kitty, G::Sixel})
+        for (const outputs::TerminalSize size : {outputs::TerminalSize{80, 25}, outputs::TerminalSize{160, 64}})
+            EXPECT_EQ(outputs::choose_terminal_graphics(wanted, none, true, size, false), G::Blocks) << static_cast<int>(wanted);
+    EXPECT_EQ(outputs::choose_terminal_graphics(G::Auto, none, true, {160, 64}, true), G::Braille) << "a font with braille";
+    EXPECT_EQ(outputs::choose_terminal_graphics(G::Kitty, none, true, {80, 25}, true), G::Braille);
 }
 
 TEST(HalfBlocks, ScaledDownAStarStaysVisibleAndColoursFitThe256Palette) {
@@ -981,6 +1151,45 @@ TEST(PixelPictures, WholeSixelImagesSmallerOverASlowLink) {
         sixel.place({160, 50, 8, 16});
         EXPECT_EQ(sixel.where().width, c.width);
     }
+}
+
+// The screen around the picture cleared to black at the terminal's colours: by the erase where it
+// fills with the colour set, else every cell written as a black space, no further than the
+// bound; the colours reset after. An image drawing clears with it when its picture changes size.
+TEST(PixelPictures, BlackAroundThePicture) {
+    using D = outputs::ColourDepth;
+    const struct {
+        D depth;
+        bool bce;
+        outputs::TerminalSize size;
+        std::string start;
+        std::size_t spaces;
+    } cases[] = {
+        {D::Palette256, true, {80, 24}, "\x1b[0;48;5;16m\x1b[2J", 0},
+        {D::TrueColour, true, {80, 24}, "\x1b[0;48;2;0;0;0m\x1b[2J", 0},
+        {D::Colours8, true, {80, 24}, "\x1b[0;40m\x1b[2J", 0},
+        {D::Colours16, false, {80, 24}, "\x1b[0;40m\x1b[2J", 80 * 24},
+        {D::Ansi16, true, {80, 25}, "\x1b[0;40m\x1b[2J", 0},
+        {D::Palette256, false, {10, 3}, "\x1b[0;48;5;16m\x1b[2J\x1b[1H          \x1b[2H          \x1b[3H          ", 30},
+        {D::Palette256, false, {65535, 65535}, "\x1b[0;48;5;16m\x1b[2J\x1b[1H ", 2048u * 1024u},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = outputs::black_screen(c.depth, c.bce, c.size);
+        EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.size.columns;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ' ')), c.spaces) << c.size.columns;
+        EXPECT_TRUE(bytes.ends_with("\x1b[0m")) << c.size.columns;
+    }
+    // A sixel picture that becomes smaller over a slow link clears with it.
+    const std::vector<Frame> frames = advert_frames(3);
+    outputs::Sixel sixel;
+    sixel.place({160, 50, 8, 16});
+    const std::string black = outputs::black_screen(D::Palette256, false, {160, 50, 8, 16});
+    sixel.clear_with(black);
+    ASSERT_FALSE(sixel.picture(frames[1].view()).empty());
+    sixel.pace(125000);
+    ASSERT_EQ(sixel.where().width, 320);
+    const std::string bytes = sixel.picture(frames[2].view());
+    ASSERT_EQ(bytes.substr(0, black.size()), black);
 }
 
 // A terminal that stacks sixel images shows every frame: the first whole, then over it only the

@@ -17,10 +17,11 @@ namespace outputs {
 
 namespace atomic_file_platform {
 
-// Names in messages are shown with display::printable: no name can drive the terminal.
+// Names in messages are shown with display::printable_name: no name can drive the terminal, and
+// a name reads as it was typed.
 std::string cannot_write(const std::string& target, int error) {
     // EPIPE: the pipe's reader closed it (head -c 3000), and SIGPIPE is ignored.
-    return "cannot write " + display::printable(target) + ": " +
+    return "cannot write " + display::printable_name(target) + ": " +
            (error == EPIPE ? "the reader went away" : std::strerror(error));
 }
 
@@ -94,7 +95,7 @@ bool AtomicFile::write_in_place(const char* bytes, std::size_t size) {
         write_error_ = cannot_write(target_, w.error);
     } else {
         write_error_ = "cannot write ";
-        write_error_ += display::printable(target_);
+        write_error_ += display::printable_name(target_);
         write_error_ += ": nothing reads from it any more";
     }
     return false;

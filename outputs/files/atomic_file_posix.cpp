@@ -39,9 +39,8 @@ int flush_to_disk(std::FILE* stream) { return ::fsync(fileno(stream)) == 0 ? 0 :
 
 namespace {
 
-// Names in messages are shown with display::printable: no name can drive the terminal.
 using atomic_file_platform::cannot_write;
-using display::printable;
+using display::printable_name;
 
 // The directory part and the last part of a name ("." for a name that ends in a slash).
 std::pair<std::string, std::string> split_name(const std::string& name) {
@@ -138,12 +137,12 @@ void AtomicFile::open_named() {
         directory_fd_ = open_directory(directory_, refused);
         if (directory_fd_ < 0) {
             if (errno == EPERM) {
-                error_ = "will not write " + printable(target_) + ": a directory on the way to it is a symbolic link of "
+                error_ = "will not write " + printable_name(target_) + ": a directory on the way to it is a symbolic link of "
                          "another user (uid " + std::to_string(refused) + ") in a sticky directory that others can "
                          "write; remove the link, or name another file";
             } else {
                 error_ = errno == ENOENT || errno == ENOTDIR
-                             ? "cannot write " + printable(target_) + ": no directory " + printable(directory_)
+                             ? "cannot write " + printable_name(target_) + ": no directory " + printable_name(directory_)
                              : cannot_write(target_, errno);
             }
             return;
@@ -163,7 +162,7 @@ void AtomicFile::open_named() {
             return;
         }
         if (!may_follow(st.st_uid, dir)) {
-            error_ = "will not write " + printable(target_) + ": " +
+            error_ = "will not write " + printable_name(target_) + ": " +
                      (links ? "a link on the way to it" : std::string("it")) + " is a symbolic link of another user (uid " +
                      std::to_string(st.st_uid) + ") in a sticky directory that others can write; remove the link, or name another file";
             return;
@@ -195,14 +194,14 @@ void AtomicFile::open_named() {
     if (S_ISREG(st.st_mode)) {
         open_temporary(&st);
     } else if (S_ISDIR(st.st_mode)) {
-        error_ = printable(target_) + " is a directory";
+        error_ = printable_name(target_) + " is a directory";
     } else if (S_ISFIFO(st.st_mode)) {
         // Without a reader, opening for writing fails at once (ENXIO) rather than waiting.
-        if (!open_in_place(O_NONBLOCK) && errno == ENXIO) error_ = "nothing reads from the FIFO " + printable(target_);
+        if (!open_in_place(O_NONBLOCK) && errno == ENXIO) error_ = "nothing reads from the FIFO " + printable_name(target_);
     } else if (S_ISCHR(st.st_mode)) {
         open_in_place(0);
     } else {
-        error_ = printable(target_) + " is not a regular file, a FIFO or a character device";
+        error_ = printable_name(target_) + " is not a regular file, a FIFO or a character device";
     }
 }
 
@@ -221,7 +220,7 @@ bool AtomicFile::open_in_place(int flags) {
         return false;
     }
     if (::isatty(fd)) {
-        error_ = "will not write into the terminal " + printable(target_) +
+        error_ = "will not write into the terminal " + printable_name(target_) +
                  ": the file's bytes are no text; name a file, or a pipe (--record /dev/stdout | ...)";
         ::close(fd);
         errno = ENOTTY;

@@ -24,7 +24,7 @@ namespace outputs {
 namespace {
 
 using atomic_file_platform::cannot_write;
-using display::printable;
+using display::printable_name;
 
 // The system's error as errno says it, so that the messages read as on POSIX.
 int errno_of(DWORD error) {
@@ -121,7 +121,7 @@ int flush_to_disk(std::FILE* stream) {
 void AtomicFile::open_named() {
     const std::wstring name = wide(target_);
     if (name.empty()) {
-        error_ = "cannot write " + printable(target_) + ": the name is not UTF-8";
+        error_ = "cannot write " + printable_name(target_) + ": the name is not UTF-8";
         return;
     }
     const std::wstring whole = whole_name(name);
@@ -141,7 +141,7 @@ void AtomicFile::open_named() {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_PATH_NOT_FOUND) {
-            error_ = "cannot write " + printable(target_) + ": no directory " + printable(utf8(whole.substr(4, slash - 4)));
+            error_ = "cannot write " + printable_name(target_) + ": no directory " + printable_name(utf8(whole.substr(4, slash - 4)));
         } else if (error != ERROR_FILE_NOT_FOUND) {
             error_ = cannot_write(target_, errno_of(error));
         } else {
@@ -150,7 +150,7 @@ void AtomicFile::open_named() {
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        error_ = printable(target_) + " is a directory";
+        error_ = printable_name(target_) + " is a directory";
         return;
     }
     open_temporary(nullptr);
@@ -165,7 +165,7 @@ bool AtomicFile::open_in_place(int) {
     }
     DWORD mode = 0;
     if (::GetConsoleMode(h, &mode)) {
-        error_ = "will not write into the console " + printable(target_) + ": the file's bytes are no text; name a file";
+        error_ = "will not write into the console " + printable_name(target_) + ": the file's bytes are no text; name a file";
         ::CloseHandle(h);
         return false;
     }

@@ -98,7 +98,7 @@ struct GifRecorder::Impl final : RecordingFile {
     void fail_write() {
         if (!error.empty()) return;
         error = file.write_error();
-        if (error.empty()) error = "cannot write " + display::printable(path) + ": " + std::strerror(errno);
+        if (error.empty()) error = "cannot write " + display::printable_name(path) + ": " + std::strerror(errno);
     }
 
     void drain() override {

@@ -76,7 +76,7 @@ public:
         r.drain();
         if (!r.error.empty()) return r.error;
         if (r.frames_written() == 0) {
-            return r.error = "nothing to record in " + display::printable(r.path) + ": the graphics screen was never shown";
+            return r.error = "nothing to record in " + display::printable_name(r.path) + ": the graphics screen was never shown";
         }
         r.end_stream();
         if (!r.error.empty()) return r.error;

@@ -10,7 +10,7 @@ namespace {
 std::string write_png_into(AtomicFile& file, const std::string& path, const display::Picture& picture) {
     if (!file.ok()) return file.error();
     const std::string png = indexed_png_bytes(picture);
-    if (png.empty()) return "cannot write " + display::printable(path);
+    if (png.empty()) return "cannot write " + display::printable_name(path);
     if (!file.write(png.data(), png.size())) return file.write_error();
     return file.commit();
 }

@@ -30,7 +30,7 @@ std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const V
     const Factory factory = load_factory(why);
     if (!factory) return unavailable_file_output(why);
     FileOutput* recorder = factory(path.c_str(), &coding, frames_per_second, size.width, size.height, live);
-    if (!recorder) return unavailable_file_output("cannot write " + display::printable(path) + ": out of memory");
+    if (!recorder) return unavailable_file_output("cannot write " + display::printable_name(path) + ": out of memory");
     return std::unique_ptr<FileOutput>(recorder);
 }
 

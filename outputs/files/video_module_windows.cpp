@@ -8,7 +8,7 @@
 namespace outputs {
 
 std::unique_ptr<FileOutput> load_video_recorder(const std::string& path, const VideoCoding&, double, RecordSize, bool) {
-    return unavailable_file_output("cannot write " + display::printable(path) +
+    return unavailable_file_output("cannot write " + display::printable_name(path) +
                                    ": this build records no video (MP4, WebM); record a GIF (--record FILE.gif) instead");
 }
 

@@ -222,7 +222,7 @@ struct VideoRecorder::Impl final : RecordingFile {
 
     std::string failure(const std::string& what, int code) const {
         if (!file.write_error().empty()) return file.write_error();
-        return "cannot write " + display::printable(path) + ": " + what + (code ? ": " + cause_of(code) : "");
+        return "cannot write " + display::printable_name(path) + ": " + what + (code ? ": " + cause_of(code) : "");
     }
     bool fail(const std::string& what, int code) {
         if (error.empty()) error = failure(what, code);

@@ -56,7 +56,7 @@ int columns_of(std::FILE* out) {
 
 std::string progress_text(const std::string& name, const Progress& p, bool done, int width) {
     // The name as given on the command line, escaped: no name can drive the terminal.
-    std::string shown = display::printable(name);
+    std::string shown = display::printable_name(name);
     // On one row: a carriage return goes back only to the start of the row it is on. The last
     // column stays free (at it, terminals differ on where the cursor then is). The name gives way
     // first, cut in its middle; when not even a letter of it fits, the figures alone.

@@ -10,7 +10,7 @@ const std::string& CellScreen::colour(bool foreground, std::uint32_t c) {
     auto [at, fresh] = codes_.try_emplace(c | (foreground ? 1u << 24 : 0u));
     if (!fresh) return at->second;
     const std::uint8_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    if (depth_ == ColourDepth::Ansi16) {
+    if (depth_ == ColourDepth::Ansi16 || depth_ == ColourDepth::Console16) {
         const int n = std::max(0, pc_colour_number(c));
         at->second = std::string(foreground && n >= 8 ? "1;" : "") + (foreground ? "3" : "4") + std::to_string(ansi_of_pc[n & 7]);
     } else if (depth_ == ColourDepth::Colours16 || depth_ == ColourDepth::Colours8) {
@@ -137,11 +137,12 @@ std::string shortest_move(int from_row, int from_col, int row, int col) {
 }  // namespace
 
 std::string CellScreen::update(const CellLayout& l, const std::vector<ScreenCell>& given) {
-    if (depth_ == ColourDepth::Ansi16) {
+    const bool sixteen = depth_ == ColourDepth::Ansi16 || depth_ == ColourDepth::Console16;
+    if (sixteen) {
         sixteen_.resize(given.size());
         std::transform(given.begin(), given.end(), sixteen_.begin(), in_sixteen);
     }
-    const std::vector<ScreenCell>& cells = depth_ == ColourDepth::Ansi16 ? sixteen_ : given;
+    const std::vector<ScreenCell>& cells = sixteen ? sixteen_ : given;
     if (shown_.size() != cells.size()) shown_.assign(cells.size(), ScreenCell{not_shown, 0, 0});  // every cell is sent
     changed_.clear();
     for (std::size_t at = 0; at < cells.size(); ++at)
@@ -166,8 +167,10 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Scree
     std::string out;
     std::uint32_t pen_fg = unknown, pen_bg = unknown;
     int cursor_row = 0, cursor_col = 0;  // 1-based where the terminal's cursor stands; 0: not known
-    const bool sixteen = depth_ == ColourDepth::Ansi16;
-    const auto char_bytes = [sixteen](char32_t c) { return sixteen ? 1 : utf8_length(c); };
+    // The 16 colours on eight backgrounds; code page 437 for a board terminal, UTF-8 on the console.
+    const bool sixteen = depth_ == ColourDepth::Ansi16 || depth_ == ColourDepth::Console16;
+    const bool cp437 = depth_ == ColourDepth::Ansi16;
+    const auto char_bytes = [cp437](char32_t c) { return cp437 ? 1 : utf8_length(c); };
     // In the 16 colours a change sets both colours after a reset, as only a reset takes bold back
     // on every board terminal; the colour a form leaves free is the pen's (grey, black when none).
     const auto both = [&](Form f) {
@@ -208,7 +211,8 @@ std::string CellScreen::write_cells(const CellLayout& l, const std::vector<Scree
                 out += "\x1b[0;" + colour(true, b.foreground) + ";" + colour(false, b.background) + "m";
                 pen_fg = b.foreground, pen_bg = b.background;
             }
-            out += static_cast<char>(display::unicode_to_cp437(f.character).value_or('?'));
+            if (cp437) out += static_cast<char>(display::unicode_to_cp437(f.character).value_or('?'));
+            else display::append_utf8(out, f.character);
             return true;
         }
         if (fg || bg) {

@@ -24,7 +24,8 @@ struct ScreenCell {
 // as the lower one with its colours swapped, whichever needs no new colour; a colour is set only
 // when it changes; the cursor goes to the next changed cell by the shortest move (relative moves,
 // CR LF, or the unchanged cells between written again when that is shorter). In the 16 colours
-// (Ansi16), each colour is the nearest of them and the characters go out in code page 437.
+// (Ansi16, Console16), each colour is the nearest of them, on the eight backgrounds, and for a
+// board terminal (Ansi16) the characters go out in code page 437.
 class CellScreen {
 public:
     explicit CellScreen(ColourDepth depth) : depth_(depth) {}
@@ -41,7 +42,7 @@ private:
 
     ColourDepth depth_;
     std::vector<ScreenCell> shown_, trial_;
-    std::vector<ScreenCell> sixteen_;  // this update's cells in the 16 colours, for Ansi16
+    std::vector<ScreenCell> sixteen_;  // this update's cells in the 16 colours, for Ansi16 and Console16
     std::vector<std::size_t> changed_;  // this update's changed cells
     std::unordered_map<std::uint32_t, std::string> codes_;  // SGR parameters by colour, the foreground's with bit 24
 };

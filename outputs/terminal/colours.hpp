@@ -20,7 +20,10 @@ inline std::array<std::uint32_t, 256> rgb_palette(const display::Picture& pictur
 // Colours16 and Colours8: a terminal whose description says it has 16 or 8 colours, in UTF-8: the
 // nearest PC colour (as Ansi16 takes it), bright ones as SGR 90 to 97 and 100 to 107, or, in the
 // 8, as their plain ones (dark grey as light grey, so that nothing dim turns black).
-enum class ColourDepth { TrueColour, Palette256, Ansi16, Colours16, Colours8 };
+// Console16: the Linux console, as Ansi16 but in UTF-8: the kernel (6.1, Debian 12's) shows SGR 1
+// and 90 to 97 as the bright foregrounds, but 100 to 107 as the plain backgrounds; a bright
+// background only by blink (SGR 5), which the VGA text mode shows blinking.
+enum class ColourDepth { TrueColour, Palette256, Ansi16, Colours16, Colours8, Console16 };
 
 // The 16 colours of the PC's text mode by their numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
 // 5 magenta, 6 brown, 7 light grey, then the bright eight), as 0xRRGGBB.

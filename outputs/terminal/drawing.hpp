@@ -40,6 +40,9 @@ public:
     // How fast the terminal takes bytes (TerminalLink::bytes_a_second; 0: as fast as they are
     // sent), told before each picture: a drawing may make smaller pictures for a slow link.
     virtual void pace(long long /*bytes_a_second*/) {}
+    // The bytes that clear the terminal to what shows around the picture (the black of
+    // letterbox.hpp), for a drawing that clears it itself when its picture changes size.
+    virtual void clear_with(const std::string& /*bytes*/) {}
 };
 
 }  // namespace outputs

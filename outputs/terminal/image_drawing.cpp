@@ -74,7 +74,7 @@ std::string ImageDrawing::picture(const display::Picture& picture) {
     sent_.emplace(picture);
     if (bytes.empty()) return {};
     const bool cleared = std::exchange(clear_, false);
-    return (cleared ? "\x1b[0m\x1b[2J\x1b[" : "\x1b[") + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + bytes;
+    return (cleared ? clear_bytes_ : "") + "\x1b[" + std::to_string(place_.top) + ";" + std::to_string(place_.left) + "H" + bytes;
 }
 
 std::string ImageDrawing::forget() {

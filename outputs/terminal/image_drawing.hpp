@@ -36,6 +36,7 @@ public:
     void place(const TerminalSize& size) override;
     std::string picture(const display::Picture& picture) override;
     std::string forget() override;
+    void clear_with(const std::string& bytes) override { clear_bytes_ = bytes; }
     const ImagePlace& where() const { return place_; }
 
 protected:
@@ -55,6 +56,7 @@ private:
     TerminalSize size_;
     int most_times_ = 3;
     bool clear_ = false;  // the last image was of another size
+    std::string clear_bytes_ = "\x1b[0m\x1b[2J";
     std::optional<display::StillPicture> sent_;
 };
 

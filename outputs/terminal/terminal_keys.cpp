@@ -21,6 +21,7 @@ int read_byte(int timeout_ms) { return read_standard_input(timeout_ms); }
 }  // namespace
 
 std::string TerminalKeys::open() {
+    if (wanted_ && !wanted_()) return {};
     if (!taken_) taken_ = take_keys();
     return {};
 }

@@ -13,6 +13,9 @@ namespace outputs {
 
 class TerminalKeys final : public Output {
 public:
+    // With `wanted`: only when it says so once the outputs before this one are open (the one that
+    // shows takes its keys from the terminal).
+    explicit TerminalKeys(std::function<bool()> wanted = {}) : wanted_(std::move(wanted)) {}
     // Does nothing when standard input is not a terminal, or not the terminal's foreground (a
     // program started in the background would be stopped for changing the terminal's mode).
     std::string open() override;
@@ -22,6 +25,7 @@ public:
     ~TerminalKeys() override;
 
 private:
+    std::function<bool()> wanted_;
     bool taken_ = false;
     bool key_read_ = false;
 };

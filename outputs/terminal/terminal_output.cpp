@@ -12,6 +12,7 @@
 #include "outputs/terminal/key_decoder.hpp"
 #include "outputs/terminal/key_mode.hpp"
 #include "outputs/terminal/kitty.hpp"
+#include "outputs/terminal/letterbox.hpp"
 #include "outputs/terminal/sixel.hpp"
 #include "process/process.hpp"
 #include "process/terminal.hpp"
@@ -96,25 +97,6 @@ std::unique_ptr<Drawing> make_drawing(TerminalGraphics graphics, ColourDepth dep
         case TerminalGraphics::Braille: return std::make_unique<BrailleCells>(depth);
         case TerminalGraphics::Ansi: return std::make_unique<AnsiBlocks>();
         default: return std::make_unique<HalfBlocks>(depth);
-    }
-}
-
-const char* name_of(TerminalGraphics graphics) {
-    switch (graphics) {
-        case TerminalGraphics::Kitty: return "kitty graphics";
-        case TerminalGraphics::Sixel: return "sixel";
-        case TerminalGraphics::Braille: return "braille";
-        case TerminalGraphics::Ansi: return "ANSI blocks";
-        default: return "half blocks";
-    }
-}
-
-// The SGR background of black at the colours the terminal takes.
-std::string black_background(ColourDepth depth) {
-    switch (depth) {
-        case ColourDepth::TrueColour: return "48;2;0;0;0";
-        case ColourDepth::Palette256: return "48;5;16";
-        default: return "40";
     }
 }
 
@@ -216,11 +198,12 @@ TerminalSize TerminalOutput::size_now() {
 // terminal stacks images), and waits 300 ms at most for the answers, however long or slow they
 // are; later ones are dropped as they come.
 void TerminalOutput::ask_terminal() {
+    // The console has no pixel drawing to ask for, and would print the kitty query as text.
     if ((wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Sixel && wanted_ != TerminalGraphics::Kitty) ||
-        plain()) {
+        plain() || console_.is) {
         return;
     }
-    link_.send(start_up_query(multiplexer_));
+    link_.send(start_up_query(multiplexer_ != Multiplexer::None));
     input_.expect_answers();
     asked_ = std::chrono::steady_clock::now();
     input_.wait_for_answers(answer_wait_ms);
@@ -229,7 +212,13 @@ void TerminalOutput::ask_terminal() {
 std::string TerminalOutput::open() {
     if (std::string why = take_terminal(); !why.empty()) return why;
     open_ = true;
-    multiplexer_ = inside_multiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+    // A caller's terminal is not the one TERM describes, nor inside the multiplexer the program is.
+    const char* term = std::getenv("TERM");
+    if (!caller_) {
+        multiplexer_ = multiplexer_of(term, std::getenv("TMUX"), std::getenv("STY"), ancestor_processes());
+        description_ = terminal_description(term);
+        console_ = linux_console(STDOUT_FILENO, term, multiplexer_ != Multiplexer::None);
+    }
     ask_terminal();
     lay_out();
     return {};
@@ -239,37 +228,42 @@ ColourDepth TerminalOutput::depth() const {
     // The ANSI drawing's screen knows the 16 colours alone, whatever else it clears and writes.
     if (board_) return ColourDepth::Ansi16;
     // A caller's terminal is not the one TERM describes: it is its own terminal type, if any.
-    if (caller_) return colour_depth(nullptr, caller_input_->session().terminal_type().c_str(), nullptr, nullptr);
-    const char* term = std::getenv("TERM");
-    return colour_depth(std::getenv("COLORTERM"), term, std::getenv("TMUX"), std::getenv("STY"), terminfo_colours(term));
+    if (caller_) {
+        const char* type = caller_input_->session().terminal_type().c_str();
+        return colour_depth(nullptr, multiplexer_of(type, nullptr, nullptr, {}));
+    }
+    return colour_depth(std::getenv("COLORTERM"), multiplexer_, description_.colours, console_.is);
 }
 
 void TerminalOutput::lay_out() {
     const TerminalSize size = size_now();
     rows_ = size.rows, columns_ = size.columns;
     answer_until_.reset();  // the screen is cleared below: an answer on it goes too
-    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_, size);
+    const TerminalGraphics graphics = choose_terminal_graphics(wanted_, input_.answers(), multiplexer_ != Multiplexer::None || console_.is,
+                                                               size, !console_.is || console_.braille);
     std::string bytes = drawing_ ? drawing_->forget() : "";
     if (plain()) {
         if (!drawing_) drawing_ = std::make_unique<PlainMessages>();
         return;
     }
-    const TerminalAnswers& a = input_.answers();
-    const bool refused = wanted_ == TerminalGraphics::Kitty ? !a.kitty : wanted_ == TerminalGraphics::Sixel && !a.sixel;
-    if (graphics != wanted_ && refused && a.answered && !multiplexer_ && given_way_.empty()) {
-        given_way_ = std::string(wanted_ == TerminalGraphics::Kitty ? "kitty" : "sixel") +
-                     ": the terminal says it cannot show it, so the advert was drawn in " + name_of(graphics) + " instead";
+    if (graphics != wanted_ && console_.is && wanted_ != TerminalGraphics::Auto && wanted_ != TerminalGraphics::Ansi &&
+        given_way_.empty()) {
+        given_way_ = std::string(drawing_name(wanted_)) + ": the Linux console " +
+                     (wanted_ == TerminalGraphics::Braille ? "font has no braille" : "cannot show it") +
+                     ", so the advert was drawn in " + drawing_name(graphics) + " instead";
     }
+    if (given_way_.empty()) given_way_ = why_given_way(wanted_, graphics, input_.answers(), multiplexer_);
     const ColourDepth colours = depth();
     if (!drawing_ || graphics != in_use_) {
         in_use_ = graphics;
         drawing_ = make_drawing(graphics, colours, input_.answers());
     }
     drawing_->place(size);
-    // Character cells cleared to the monitor's black, so that beside the 4:3 picture no terminal
-    // shows its own background (white, in a light theme): the clear fills with the background set.
-    const bool cells = graphics != TerminalGraphics::Kitty && graphics != TerminalGraphics::Sixel;
-    link_.send(bytes + (cells ? "\x1b[0;" + black_background(colours) + "m\x1b[2J\x1b[0m" : "\x1b[0m\x1b[2J"));
+    // The screen cleared to the monitor's black around the picture, whichever way it is drawn; a
+    // board terminal's erase fills with the colour set, as ANSI.SYS's does.
+    const std::string black = black_screen(colours, board_ || description_.erases_in_background, size);
+    drawing_->clear_with(black);
+    link_.send(bytes + black);
 }
 
 Event TerminalOutput::present(const Picture& frame, KeyBuffer& keys) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "outputs/output.hpp"
+#include "outputs/terminal/capabilities.hpp"
 #include "outputs/terminal/caller.hpp"
 #include "outputs/terminal/colours.hpp"
 #include "outputs/terminal/drawing.hpp"
@@ -53,7 +54,9 @@ private:
 
     TerminalGraphics wanted_;
     TerminalGraphics in_use_ = TerminalGraphics::Blocks;
-    bool multiplexer_ = false;
+    Multiplexer multiplexer_ = Multiplexer::None;
+    TerminalDescription description_;  // TERM's, for the program's own terminal
+    Console console_;  // the Linux console, and whether its font has braille
     bool open_ = false;
     bool hung_up_ = false;  // the terminal is gone: reading it gives an end or an error
     std::chrono::steady_clock::time_point asked_{};  // when the start-up query went out

@@ -182,15 +182,15 @@ struct SdlWindow {
     PixelMap map{1, 1};                        // the screen's pixels at the picture's size
 
     bool attach_surface() {
-        // SDL makes the surface whole, at the window's size: a window that another client made
-        // larger than any screen gets none, and shows nothing until it is resized again.
-        int width = 0, height = 0;
-        SDL_GetWindowSizeInPixels(window, &width, &height);
-        if (width > largest_side || height > largest_side) {
-            surface = nullptr;
-            return false;
+        // The surface is made whole, at the window's size in pixels: a window that another client
+        // made larger than any screen gets none, and shows nothing until it is resized again.
+        if (own) {
+            surface = own->resize(largest_side);
+        } else {
+            int width = 0, height = 0;
+            SDL_GetWindowSizeInPixels(window, &width, &height);
+            surface = width > largest_side || height > largest_side ? nullptr : SDL_GetWindowSurface(window);
         }
-        surface = own ? own->resize(width, height) : SDL_GetWindowSurface(window);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         const Area fit = fit_4_3(surface->w, surface->h);
         picture = {fit.left, fit.top, fit.width, fit.height};
@@ -199,16 +199,16 @@ struct SdlWindow {
         return true;
     }
 
-    // Paints screen columns [left, right) of rows [top, bottom) into the surface and returns the
+    // Paints screen columns [left, right) of rows [top, bottom) into `into` and returns the
     // window rectangle painted.
-    SDL_Rect paint(const Picture& frame, int left, int right, int top, int bottom) {
+    SDL_Rect paint(SDL_Surface* into, const Picture& frame, int left, int right, int top, int bottom) {
         const Area screen{left, top, right - left, bottom - top};
         const Area at = map.enlarged(screen);
-        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        auto* base = static_cast<std::uint8_t*>(into->pixels);
         map.enlarge(
             screen, [&](int row) { return frame.row(row) + left; },
             [&](int y) {
-                return reinterpret_cast<std::uint32_t*>(base + (picture.y + at.top + y) * surface->pitch) + picture.x + at.left;
+                return reinterpret_cast<std::uint32_t*>(base + (picture.y + at.top + y) * into->pitch) + picture.x + at.left;
             },
             [&](std::uint8_t index) { return colours[index]; });
         return {picture.x + at.left, picture.y + at.top, at.width, at.height};
@@ -248,6 +248,8 @@ struct SdlWindow {
             for (auto& key : key_texts_of(event)) keys.push(std::move(key));
         }
         closed = closed || x11::window_lost();
+        // Under Wayland the output's scale may change with no event from SDL.
+        if (own && own->rescaled()) resized = true;
         if (!closed && resized && !attach_surface()) surface = nullptr;
         return closed;
     }
@@ -262,13 +264,16 @@ struct SdlWindow {
     // rectangles that changed.
     void draw(const Picture& frame) {
         if (!surface) return;
+        // Under Wayland a buffer of the window's own, showing the last frame drawn.
+        SDL_Surface* into = own ? own->next() : surface;
+        if (!into) return;
         std::vector<SDL_Rect> rects;
         if (map_palette(frame) || needs_redraw || !shown) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            paint(frame, 0, screen_width, 0, screen_height);
-            rects.push_back({0, 0, surface->w, surface->h});
+            SDL_FillRect(into, nullptr, SDL_MapRGB(into->format, 0, 0, 0));
+            paint(into, frame, 0, screen_width, 0, screen_height);
+            rects.push_back({0, 0, into->w, into->h});
         } else {
-            paint_changes(frame, rects);
+            paint_changes(into, frame, rects);
         }
         if (rects.empty()) {
         } else if (own) {
@@ -281,20 +286,9 @@ struct SdlWindow {
     }
 
     // Runs of changed rows, each painted across the columns that changed in it.
-    void paint_changes(const Picture& frame, std::vector<SDL_Rect>& rects) {
-        int run_top = -1, run_left = screen_width, run_right = -1;
-        for (int y = 0; y <= screen_height; ++y) {
-            const display::RowChange row =
-                y < screen_height ? display::row_change(frame.row(y), shown->view().row(y)) : display::RowChange{0, -1};
-            if (row.changed()) {
-                if (run_top < 0) run_top = y;
-                run_left = std::min(run_left, row.left);
-                run_right = std::max(run_right, row.right);
-            } else if (run_top >= 0) {
-                rects.push_back(paint(frame, run_left, run_right + 1, run_top, y));
-                run_top = -1, run_left = screen_width, run_right = -1;
-            }
-        }
+    void paint_changes(SDL_Surface* into, const Picture& frame, std::vector<SDL_Rect>& rects) {
+        for (const display::ChangedRun& run : display::changed_runs(frame, shown->view()))
+            rects.push_back(paint(into, frame, run.left, run.right, run.top, run.bottom));
     }
 
     std::string open(const WindowOptions& options) {
@@ -332,9 +326,12 @@ struct SdlWindow {
         SDL_Rect usable{0, 0, 320 * options.scale, 240 * options.scale};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
         int scale = fitting_scale(options.scale, usable);
-        // At an output scale above 1 the picture is drawn in the output's own pixels (the window's
-        // drawable), not enlarged by the compositor.
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // At an output scale above 1 the picture is drawn in the output's own pixels, not enlarged by
+        // the compositor: the window's drawable; under Wayland the buffers of its own, whose scale it
+        // follows itself (SDL 2.26 keeps a window's scale as it was when the output's scale changes), so
+        // SDL is left to set none.
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+        if (std::strcmp(driver, "wayland") != 0) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window = SDL_CreateWindow("The Starlit Cove BBS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   320 * scale, 240 * scale, flags);
@@ -391,9 +388,11 @@ struct SdlWindow {
     bool input_waiting() {
         if (x11::connection_lost()) return false;
         SDL_PumpEvents();
-        // Keys, text and the window's own events (closed, exposed, resized); not the mouse.
+        // Keys, text and the window's own events (closed, exposed, resized, under Wayland a new scale
+        // of its output); not the mouse.
         return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_SYSWMEVENT) > 0 ||
-               SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost();
+               SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) > 0 || x11::window_lost() ||
+               (own && own->rescaled());
     }
 
     bool wait_for_key(const std::function<bool()>& stop) {

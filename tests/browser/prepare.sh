@@ -3,9 +3,10 @@
 # build/web) and playwright-core, pinned by package-lock.json, installed into WORK (never the
 # source tree). No browser is downloaded: Debian's chromium is used. npm takes the package from
 # its cache when it has it, and a WORK that already holds this lock's packages is left as it is.
-#   prepare.sh SOURCE_DIR WORK_DIR
+# With `page`, the page alone (for a browser driven without playwright-core).
+#   prepare.sh SOURCE_DIR WORK_DIR [page]
 set -eu
-source_dir=$1 work=$2
+source_dir=$1 work=$2 only=${3:-}
 mkdir -p "$work"
 (cd "$source_dir" && cmake --preset web >"$work/web-configure.log" 2>&1 &&
     cmake --build --preset web -j 2 >"$work/web-build.log" 2>&1) || {
@@ -13,6 +14,7 @@ mkdir -p "$work"
     echo "prepare: the web page did not build" >&2
     exit 1
 }
+[ "$only" = page ] && exit 0
 lock="$source_dir/tests/browser/package-lock.json"
 if cmp -s "$lock" "$work/package-lock.json" && [ -f "$work/node_modules/playwright-core/package.json" ]; then
     exit 0

@@ -1,0 +1,153 @@
+# A Linux machine of the test's own: Debian's kernel (its package's /boot/vmlinuz-* and modules)
+# booted in QEMU's software emulation from a small initramfs the test makes: busybox, the program
+# from the build folder with the window module and every library they need (found by ldd), the
+# kernel modules asked for with theirs (modules.dep), and a script the guest runs. The guest
+# writes its report on its first serial port; the test reads it from $tmp/serial.log and talks to
+# QEMU's monitor (screendump, sendkey). Source it after lib.sh and test_folder; stop_guest stops
+# the machine (call it from the test's EXIT command).
+
+guest_pid=""
+
+# guest_kernel: $kernel and $modules, the newest kernel installed with its modules; the test is
+# skipped without one, or without QEMU, busybox or cpio.
+guest_kernel() {
+    require qemu-system-x86_64 cpio gzip python3
+    [ -x /bin/busybox ] || { echo "skipped: busybox-static is not installed (make test installs it)"; exit 77; }
+    kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
+    local version=${kernel#/boot/vmlinuz-}
+    modules=/lib/modules/$version
+    if [ -z "$kernel" ] || [ ! -r "$kernel" ] || [ ! -r "$modules/modules.dep" ]; then
+        echo "skipped: no Debian kernel with its modules in /boot and /lib/modules (linux-image-amd64; make test installs it)"
+        exit 77
+    fi
+}
+
+# guest_root: the initramfs's folder, $root, with busybox and the folders the guest mounts.
+guest_root() {
+    root=$tmp/root
+    mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,lib64} "$root/usr/share/terminfo"
+    cp /bin/busybox "$root/bin/busybox"
+    : >"$root/modules.order"
+}
+
+# guest_copy FILE...: each file at its own path in the guest, with the shared libraries it needs.
+guest_copy() {
+    local file lib
+    for file in "$@"; do
+        mkdir -p "$root$(dirname "$file")"
+        cp -L "$file" "$root$file"
+        for lib in $(ldd "$file" 2>/dev/null | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (.*/\1/p'); do
+            [ -e "$root$lib" ] && continue
+            mkdir -p "$root$(dirname "$lib")"
+            cp -L "$lib" "$root$lib"
+        done
+    done
+}
+
+# guest_program PROGRAM: the program as built, at /build of the guest beside a CMake cache (as
+# the top of a build folder, where it loads its modules from lib/starlit-advert), with the
+# window module; the UTF-8 locale and the console's terminfo entry.
+guest_program() {
+    local build
+    build=$(dirname "$1")
+    mkdir -p "$root/build/lib/starlit-advert"
+    : >"$root/build/CMakeCache.txt"
+    cp "$1" "$root/build/starlit-advert"
+    guest_copy "$1"
+    rm -f "$root$1"
+    cp "$build/lib/starlit-advert/starlit-window.so" "$root/build/lib/starlit-advert/"
+    guest_copy "$build/lib/starlit-advert/starlit-window.so"
+    rm -f "$root$build/lib/starlit-advert/starlit-window.so"
+    [ -d /usr/lib/locale/C.utf8 ] && mkdir -p "$root/usr/lib/locale" && cp -r /usr/lib/locale/C.utf8 "$root/usr/lib/locale/"
+    [ -r /usr/share/terminfo/l/linux ] && mkdir -p "$root/usr/share/terminfo/l" && cp /usr/share/terminfo/l/linux "$root/usr/share/terminfo/l/"
+    return 0
+}
+
+# guest_modules NAME...: the kernel modules, each after those it needs, loaded by the guest's init.
+guest_modules() {
+    local name path dep
+    for name in "$@"; do
+        path=$(grep -m1 "/$name\.ko[^:]*:" "$modules/modules.dep" | cut -d: -f1)
+        [ -n "$path" ] || { echo "FAILED: the kernel has no module $name"; exit 1; }
+        # modules.dep lists what a module needs with the most basic last: loaded first.
+        for dep in $(grep -m1 "^$path:" "$modules/modules.dep" | cut -d: -f2 | tr ' ' '\n' | tac) "$path"; do
+            grep -qx "$dep" "$root/modules.order" && continue
+            mkdir -p "$root/$(dirname "$dep")"
+            cp "$modules/$dep" "$root/$dep"
+            echo "$dep" >>"$root/modules.order"
+        done
+    done
+}
+
+# guest_boot SCRIPT [QEMU OPTION...]: packs the initramfs with SCRIPT as the guest's work (run by
+# its init with the report going to the serial port, then the machine powers off), and boots it
+# on one emulated core in the background ($guest_pid), for 290 seconds at most.
+guest_boot() {
+    local script=$1
+    shift
+    cat >"$root/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t devtmpfs dev /dev
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+for module in $(cat /modules.order); do insmod "/$module" || echo "guest: insmod $module failed"; done
+sh /work.sh </dev/null >/dev/ttyS0 2>&1
+echo "guest: done"
+poweroff -f
+INIT
+    chmod 755 "$root/init"
+    cp "$script" "$root/work.sh"
+    (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$tmp/initrd.gz"
+    rm -rf "$root"
+    # Bounded by itself too, should the test be ended before its EXIT trap could stop it.
+    timeout 290 qemu-system-x86_64 -accel tcg -smp 1 -m 1024 -nodefaults -no-reboot -display none \
+        -kernel "$kernel" -initrd "$tmp/initrd.gz" \
+        -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init" \
+        -serial "file:$tmp/serial.log" -monitor "unix:$tmp/monitor,server,nowait" "$@" \
+        >"$tmp/qemu.log" 2>&1 &
+    guest_pid=$!
+}
+
+# guest_said LINE: the guest's report has that line.
+guest_said() { [ -e "$tmp/serial.log" ] && tr -d '\r' <"$tmp/serial.log" | grep -qx -- "$1"; }
+# guest_waits_for LINE SECONDS: waits for that line of the report while the guest runs.
+guest_waits_for() {
+    local deadline=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        guest_said "$1" && return 0
+        kill -0 "$guest_pid" 2>/dev/null || { guest_said "$1"; return; }
+        sleep 0.5
+    done
+    return 1
+}
+# guest_block NAME: the lines of the report between "NAME begin" and "NAME end".
+guest_block() { tr -d '\r' <"$tmp/serial.log" | sed -n "/^$1 begin\$/,/^$1 end\$/p" | sed '1d;$d'; }
+
+# monitor COMMAND: one command to QEMU's monitor; its answer on standard output.
+monitor() {
+    timeout 30 python3 - "$tmp/monitor" "$1" <<'PY'
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+def read_prompt():
+    data = b""
+    while not data.endswith(b"(qemu) "):
+        part = s.recv(4096)
+        if not part:
+            break
+        data += part
+    return data
+read_prompt()
+s.sendall(sys.argv[2].encode() + b"\n")
+sys.stdout.write(read_prompt().decode(errors="replace"))
+PY
+}
+
+# stop_guest: the machine stopped, if it still runs.
+stop_guest() {
+    [ -n "$guest_pid" ] || return 0
+    kill "$guest_pid" 2>/dev/null
+    wait "$guest_pid" 2>/dev/null
+    guest_pid=""
+}
