@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 configure = @echo "Configuring build/$(1)" && cmake --preset $(1) >/dev/null
 
-.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures figures-window windows
+.PHONY: help program run install uninstall deb deb-package icons test asan tsan bench golden docs-media font deps test-deps windows-deps clean web bench-web figures figures-window windows msi
 
 # The program alone: no test or benchmark is configured, so only the build packages are needed.
 program: deps
@@ -58,11 +58,17 @@ windows: windows-deps
 	@cmake --build --preset windows -j $(JOBS)
 	@echo "The Windows program: build/windows/starlit-advert.exe"
 
-# Redraws the icons in data/icons from a frame of the advert.
+# The Windows installer, made with wixl (msitools): build/windows/starlit-advert.msi installs the
+# program, its screensaver and a Start menu entry into Program Files (see docs/USAGE.md).
+msi: windows
+	@cmake --build --preset windows --target starlit-advert-msi
+	@echo "The Windows installer: build/windows/starlit-advert.msi"
+
+# Redraws the icons in data/icons from a frame of the advert, and the Windows icon file of them.
 icons: test-deps
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target starlit-make-icons
-	./build/ci/tools/starlit-make-icons data/icons
+	./build/ci/tools/starlit-make-icons data/icons data/windows/starlit-advert.ico
 
 # One preset configured, built and its tests run.
 build_and_test = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS) && ctest --preset $(1) -j $(JOBS)
@@ -150,7 +156,8 @@ help:
 	@echo "make asan        the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make bench       the benchmarks"
 	@echo "make web         the web page (build/web/starlit-advert.html)"
-	@echo "make windows     the Windows program, cross-built (build/windows/starlit-advert.exe)"
+	@echo "make windows     the Windows program and screensaver, cross-built (build/windows/starlit-advert.exe, .scr)"
+	@echo "make msi         the Windows installer (build/windows/starlit-advert.msi)"
 	@echo "make bench-web   the web page's benchmark in headless Chromium"
 	@echo "make figures     measure everything into docs/FIGURES.md (figures-window: the window's section alone)"
 	@echo "make icons       redraw the icons in data/icons"

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "app/main_platform.hpp"
+#include "outputs/gdi_window/gdi_window.hpp"
 #include "process/process.hpp"
 
 namespace {
@@ -19,8 +21,12 @@ namespace {
 // The desktop window on Windows, sized as the options say (an output whose open() says why it
 // cannot show, never nullptr): the window output's factory plugs in here, and `has_window` says
 // that there is one.
-constexpr bool has_window = false;
-std::unique_ptr<outputs::Output> window_output(int /*scale*/, bool /*fullscreen*/) { return nullptr; }
+constexpr bool has_window = true;
+std::unique_ptr<outputs::Output> window_output(int scale, bool fullscreen) {
+    std::unique_ptr<outputs::Output> window(outputs::gdi::new_window_output({scale, fullscreen}));
+    if (!window) throw std::bad_alloc();
+    return window;
+}
 
 // The console's output as it was, put back however the program ends: its code page and its
 // mode. The program writes UTF-8 and escape sequences, as to any terminal.

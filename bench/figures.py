@@ -291,7 +291,7 @@ def stop(server):
 
 
 class Xvfb(OwnServer):
-    """An Xvfb of its own, its display in .env; .number is None when it did not start."""
+    """An Xvfb of its own, its display in .env; .env is None when it did not start."""
 
     def __init__(self, size, *extra):
         read_end, write_end = os.pipe()
@@ -306,8 +306,10 @@ class Xvfb(OwnServer):
             number += chunk
         os.close(read_end)
         self.number = number.decode().strip() if number.endswith(b"\n") else None
-        self.env = dict(os.environ, DISPLAY=":%s" % self.number, SDL_VIDEODRIVER="x11")
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = None
+        if self.number is not None:
+            self.env = dict(os.environ, DISPLAY=":%s" % self.number, SDL_VIDEODRIVER="x11")
+            self.env.pop("WAYLAND_DISPLAY", None)
 
 
 def cpu_share(command, env, timeout=60):
@@ -371,22 +373,15 @@ def window_cpu(advert, runs=3):
     command = [advert, "--display", "window", "--seed", SEED, "--frames", str(frames)]
     shares = {}
     notes = []
-    if not shutil.which("Xvfb"):
-        notes.append("(Xvfb is not installed: X not measured.)")
-    else:
-        with Xvfb("1280x1024") as x:
-            if x.number is None:
-                notes.append("(Xvfb did not start: X not measured.)")
+    for key, name, tool, server in (("x", "X", "Xvfb", Xvfb), ("wayland", "Wayland", "sway", Sway)):
+        if not shutil.which(tool):
+            notes.append("(%s is not installed: %s not measured.)" % (tool, name))
+            continue
+        with server("1280x1024") as s:
+            if s.env is None:
+                notes.append("(%s did not start: %s not measured.)" % (tool, name))
             else:
-                shares["x"] = sorted(cpu_share(command, x.env) for _ in range(runs))[runs // 2]
-    if not shutil.which("sway"):
-        notes.append("(sway is not installed: Wayland not measured.)")
-    else:
-        with Sway("1280x1024") as w:
-            if w.env is None:
-                notes.append("(sway did not start: Wayland not measured.)")
-            else:
-                shares["wayland"] = sorted(cpu_share(command, w.env) for _ in range(runs))[runs // 2]
+                shares[key] = sorted(cpu_share(command, s.env) for _ in range(runs))[runs // 2]
     lines = []
     if shares:
         lines += ["In a window (960x720), %d frames at 70 a second, user plus system time of the program over wall" % frames,
@@ -414,7 +409,7 @@ def screensaver_cpu(advert, frames=350):
         cells = []
         for extra in ([], ["-extension", "MIT-SHM"]):
             with Xvfb(size, *extra) as x:
-                if x.number is None:
+                if x.env is None:
                     cells.append("(Xvfb did not start)")
                     continue
                 share = cpu_share([advert, "-root", "--seed", SEED, "--frames", str(frames)], x.env, timeout=120)

@@ -144,4 +144,21 @@ std::uint8_t brightest(const Brightness& bright, Row row, Span columns, Span row
     return best;
 }
 
+// Row y of a `map.width` by `map.height` picture made smaller by that rule, into `out`: the screen
+// rows it covers merged first (each column's brightest), then each position the brightest of its
+// columns; of pixels as bright, the one in the first column wins. The screensavers' previews.
+inline void smaller_row(const display::Picture& picture, const Brightness& bright, const PixelMap& map, int y,
+                        std::uint8_t* out) {
+    using display::screen_width;
+    const Span rows = map.rows_covered(y);
+    std::array<std::uint8_t, screen_width> merged{};
+    std::copy_n(picture.row(rows.first), screen_width, merged.data());
+    for (int r = rows.first + 1; r < rows.end; ++r) {
+        const std::uint8_t* row = picture.row(r);
+        for (int x = 0; x < screen_width; ++x)
+            if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
+    }
+    for (int x = 0; x < map.width; ++x) out[x] = brightest(bright, merged.data(), map.columns_covered(x));
+}
+
 }  // namespace outputs

@@ -23,7 +23,12 @@ check "the metainfo has a screenshot" grep -q '<screenshot type="default">' "$da
 
 sizes="16 22 24 32 48 64 128 256"
 for size in $sizes; do mkdir -p "$work/icons/${size}x$size"; done
-check "the icon tool runs" "$make_icons" "$work/icons"
+check "the icon tool runs" "$make_icons" "$work/icons" "$work/starlit-advert.ico"
+check "the committed Windows icon file is what the tool makes (make icons)" cmp "$work/starlit-advert.ico" "$source_dir/data/windows/starlit-advert.ico"
+if command -v identify >/dev/null; then
+    check "the Windows icon file holds 16, 24, 32, 48, 64 and 256 pixels" \
+        test "$(identify -format '%wx%h ' "$source_dir/data/windows/starlit-advert.ico")" = "16x16 24x24 32x32 48x48 64x64 256x256 "
+fi
 for size in $sizes; do
     icon=${size}x$size/starlit-advert.png
     check "the committed $icon is what the tool draws (make icons)" cmp "$work/icons/$icon" "$data/icons/$icon"

@@ -30,21 +30,6 @@ namespace {
 using display::screen_height;
 using display::screen_width;
 
-// One row of the 4:3 area, `map` at its size, made smaller by the rule of outputs/fit.hpp: the
-// screen rows it covers merged first (each column's brightest), then each position the brightest
-// of its columns; of pixels as bright, the one in the first column wins.
-void area_row(const Picture& picture, const Brightness& bright, const PixelMap& map, int y, std::uint8_t* out) {
-    const Span rows = map.rows_covered(y);
-    std::array<std::uint8_t, screen_width> merged{};
-    std::memcpy(merged.data(), picture.row(rows.first), screen_width);
-    for (int r = rows.first + 1; r < rows.end; ++r) {
-        const std::uint8_t* row = picture.row(r);
-        for (int x = 0; x < screen_width; ++x)
-            if (bright[row[x]] > bright[merged[x]]) merged[x] = row[x];
-    }
-    for (int x = 0; x < map.width; ++x) out[x] = brightest(bright, merged.data(), map.columns_covered(x));
-}
-
 // The window is gone, or never was, or the connection to the server ended (see x11_errors.hpp).
 bool window_failed() { return x11::losses().window; }
 bool connection_failed() { return x11::losses().connection; }
@@ -68,7 +53,7 @@ std::vector<std::uint8_t> saver_picture(const Picture& picture, int width, int h
     const PixelMap map(area.width, area.height);
     for (int y = 0; y < area.height && area.top + y < height; ++y) {
         std::vector<std::uint8_t> row(area.width);
-        area_row(picture, bright, map, y, row.data());
+        smaller_row(picture, bright, map, y, row.data());
         std::copy_n(row.begin(), std::min(area.width, width - area.left),
                     out.begin() + static_cast<std::ptrdiff_t>(area.top + y) * width + area.left);
     }
@@ -232,7 +217,7 @@ struct SaverDrawing {
     // it changed. Where the area is as wide as the screen or wider and the row covers one screen
     // row, each screen pixel that changed since `was` (none: every one) or whose colour did is
     // its run of columns of that pixel's value; the rest of the row is as it was. Else the whole
-    // row, made smaller as area_row makes it.
+    // row, made smaller by smaller_row.
     Span convert_row(const Picture& frame, const std::uint8_t* was, const std::array<bool, 256>& recoloured,
                      const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y) {
         const Span rows = map.rows_covered(y);
@@ -242,7 +227,7 @@ struct SaverDrawing {
             else XPutPixel(image, x, y, value);
         };
         if (!one_column_each || rows.end != rows.first + 1) {
-            area_row(frame, bright, map, y, row.data());
+            smaller_row(frame, bright, map, y, row.data());
             for (int x = 0; x < area.width; ++x) put(x, pixel[row[static_cast<std::size_t>(x)]]);
             return {0, area.width};
         }
