@@ -42,6 +42,10 @@ TEST(WindowKeys, KeyEventsGiveTheBiosKeyTexts) {
         {SDLK_BACKSPACE, KMOD_NONE, {"\b"}},   {SDLK_TAB, KMOD_NONE, {"\t"}},
         {SDLK_a, KMOD_LCTRL, {"\x01"}},        {SDLK_c, KMOD_RCTRL, {"\x03"}},    {SDLK_z, KMOD_LCTRL, {"\x1a"}},
         {SDLK_KP_8, KMOD_NONE, {ext(72)}},     {SDLK_KP_8, KMOD_NUM, {}},  // digits come as text with Num Lock
+        {SDLK_RETURN2, KMOD_NONE, {"\r"}},     {SDLK_KP_7, KMOD_NONE, {ext(71)}}, {SDLK_KP_9, KMOD_NONE, {ext(73)}},
+        {SDLK_KP_4, KMOD_NONE, {ext(75)}},     {SDLK_KP_6, KMOD_NONE, {ext(77)}}, {SDLK_KP_1, KMOD_NONE, {ext(79)}},
+        {SDLK_KP_2, KMOD_NONE, {ext(80)}},     {SDLK_KP_3, KMOD_NONE, {ext(81)}}, {SDLK_KP_0, KMOD_NONE, {ext(82)}},
+        {SDLK_KP_PERIOD, KMOD_NONE, {ext(83)}}, {SDLK_KP_PERIOD, KMOD_NUM, {}},
         {SDLK_LSHIFT, KMOD_LSHIFT, {}},        {SDLK_RCTRL, KMOD_RCTRL, {}},      {SDLK_LALT, KMOD_LALT, {}},
         {SDLK_CAPSLOCK, KMOD_NONE, {}},
         {SDLK_a, KMOD_NONE, {}},  // comes again as text input

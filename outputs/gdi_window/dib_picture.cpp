@@ -131,4 +131,22 @@ void DibPicture::show(HDC window, const RECT& rect) const {
     BitBlt(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory_, rect.left, rect.top, SRCCOPY);
 }
 
+bool paint_message(HWND window, UINT message, const DibPicture& picture, LRESULT& result) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        result = 1;  // the picture paints every pixel
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        picture.show(dc, paint.rcPaint);
+        EndPaint(window, &paint);
+        result = 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace outputs::gdi

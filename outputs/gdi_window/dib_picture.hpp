@@ -58,4 +58,8 @@ private:
     bool everything_ = true;
 };
 
+// Answers the messages by which Windows asks a window to paint (WM_ERASEBKGND, WM_PAINT) from its
+// picture, with `result` the procedure's answer; false for any other message.
+bool paint_message(HWND window, UINT message, const DibPicture& picture, LRESULT& result);
+
 }  // namespace outputs::gdi

@@ -66,16 +66,8 @@ LRESULT CALLBACK saver_procedure(HWND window, UINT message, WPARAM wparam, LPARA
     SaverWindow* w = state_of<SaverWindow>(window, message, lparam);
     if (!w) return DefWindowProcW(window, message, wparam, lparam);
     Saver& saver = *w->saver;
+    if (LRESULT result; paint_message(window, message, w->picture, result)) return result;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        w->picture.show(dc, paint.rcPaint);
-        EndPaint(window, &paint);
-        return 0;
-    }
     case WM_SIZE:
         if (w->window) take_size(*w);
         return 0;

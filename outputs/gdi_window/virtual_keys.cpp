@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 
+#include "keyboard/fixed_keys.hpp"
 #include "keyboard/keys.hpp"
 #include "keyboard/typed.hpp"
 
@@ -13,26 +13,13 @@ namespace {
 
 namespace keys = keyboard::keys;
 
-struct KeyText {
-    unsigned virtual_key;
-    std::string text;
-};
-
 // The keys that give the same text whatever the modifiers. The keypad's keys without Num Lock
-// come as these too (with the extended-key bit clear), so they need no table of their own.
-const std::array<KeyText, 25> fixed_keys = {{
-    {VK_RETURN, keys::character(keys::enter)}, {VK_ESCAPE, keys::character(keys::escape)},
-    {VK_BACK, keys::character(keys::backspace)},
-    {VK_F1, keys::extended(keys::F1)}, {VK_F2, keys::extended(keys::F2)}, {VK_F3, keys::extended(keys::F3)},
-    {VK_F4, keys::extended(keys::F4)}, {VK_F5, keys::extended(keys::F5)}, {VK_F6, keys::extended(keys::F6)},
-    {VK_F7, keys::extended(keys::F7)}, {VK_F8, keys::extended(keys::F8)}, {VK_F9, keys::extended(keys::F9)},
-    {VK_F10, keys::extended(keys::F10)}, {VK_F11, keys::extended(keys::F11)}, {VK_F12, keys::extended(keys::F12)},
-    {VK_HOME, keys::extended(keys::Home)}, {VK_UP, keys::extended(keys::Up)},
-    {VK_PRIOR, keys::extended(keys::PageUp)}, {VK_LEFT, keys::extended(keys::Left)},
-    {VK_RIGHT, keys::extended(keys::Right)}, {VK_END, keys::extended(keys::End)},
-    {VK_DOWN, keys::extended(keys::Down)}, {VK_NEXT, keys::extended(keys::PageDown)},
-    {VK_INSERT, keys::extended(keys::Insert)}, {VK_DELETE, keys::extended(keys::Delete)},
-}};
+// come as the cursor block's (with the extended-key bit clear), so they need no codes of their own.
+constexpr keyboard::FixedKeys<unsigned> fixed_keys{
+    .enter = {VK_RETURN}, .escape = VK_ESCAPE, .backspace = VK_BACK,
+    .function = {VK_F1, VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12},
+    .cursor = {VK_HOME, VK_UP, VK_PRIOR, VK_LEFT, VK_RIGHT, VK_END, VK_DOWN, VK_NEXT, VK_INSERT, VK_DELETE},
+};
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys alone put nothing in the buffer; nor do
 // the IME's own keys, which type through it.
@@ -47,8 +34,7 @@ std::optional<std::string> key_of_press(const KeyPress& press) {
     const bool ctrl_alone = press.ctrl && !press.alt;
     if (ctrl_alone && vk >= 'A' && vk <= 'Z') return keyboard::typed_key(static_cast<char32_t>(vk), true);
     if (vk == VK_TAB) return press.shift ? keys::extended(keys::ShiftTab) : keys::character(keys::tab);
-    for (const KeyText& k : fixed_keys)
-        if (k.virtual_key == vk) return k.text;
+    if (auto text = keyboard::fixed_key_text(fixed_keys, vk)) return text;
     if (std::find(std::begin(modifier_keys), std::end(modifier_keys), vk) != std::end(modifier_keys)) return std::nullopt;
     // Ctrl+Break comes as VK_CANCEL: taken, with no text.
     if (vk == VK_CANCEL || (vk == VK_PAUSE && press.ctrl)) return keys::none();

@@ -131,6 +131,7 @@ struct State {
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     State* s = state_of<State>(window, message, lparam);
     if (!s) return DefWindowProcW(window, message, wparam, lparam);
+    if (LRESULT result; paint_message(window, message, s->picture, result)) return result;
     switch (message) {
     case WM_CLOSE:
         s->closed = true;  // the window stays until the advert lets it go
@@ -138,15 +139,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_ENDSESSION:
         if (wparam) s->closed = true;
         return 0;
-    case WM_ERASEBKGND:
-        return 1;  // the picture paints every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        s->picture.show(dc, paint.rcPaint);
-        EndPaint(window, &paint);
-        return 0;
-    }
     case WM_SIZE:
         if (s->window && wparam != SIZE_MINIMIZED) s->take_size();
         return 0;

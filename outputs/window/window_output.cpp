@@ -17,6 +17,7 @@
 #include "outputs/window/window_icon.hpp"
 #include "outputs/window/x11_watch.hpp"
 #include "display/cp437.hpp"
+#include "keyboard/fixed_keys.hpp"
 #include "keyboard/keys.hpp"
 #include "keyboard/typed.hpp"
 
@@ -42,47 +43,22 @@ using display::screen_width;
 using display::StillPicture;
 namespace keys = keyboard::keys;
 
-// The keys that give the same text whatever the modifiers: Enter, Esc, Backspace, the function
-// keys and the cursor block.
-struct KeyText {
-    SDL_Keycode sym;
-    std::string text;
+// The keys that give the same text whatever the modifiers: Enter (the keypad's and a second
+// Return too), Esc, Backspace, the function keys and the cursor block.
+constexpr keyboard::FixedKeys<SDL_Keycode, 3> fixed_keys{
+    .enter = {SDLK_RETURN, SDLK_KP_ENTER, SDLK_RETURN2}, .escape = SDLK_ESCAPE, .backspace = SDLK_BACKSPACE,
+    .function = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12},
+    .cursor = {SDLK_HOME, SDLK_UP, SDLK_PAGEUP, SDLK_LEFT, SDLK_RIGHT, SDLK_END, SDLK_DOWN, SDLK_PAGEDOWN, SDLK_INSERT, SDLK_DELETE},
 };
-const std::array<KeyText, 27> fixed_keys = {{
-    {SDLK_RETURN, keys::character(keys::enter)}, {SDLK_KP_ENTER, keys::character(keys::enter)},
-    {SDLK_RETURN2, keys::character(keys::enter)}, {SDLK_ESCAPE, keys::character(keys::escape)},
-    {SDLK_BACKSPACE, keys::character(keys::backspace)},
-    {SDLK_F1, keys::extended(keys::F1)}, {SDLK_F2, keys::extended(keys::F2)}, {SDLK_F3, keys::extended(keys::F3)},
-    {SDLK_F4, keys::extended(keys::F4)}, {SDLK_F5, keys::extended(keys::F5)}, {SDLK_F6, keys::extended(keys::F6)},
-    {SDLK_F7, keys::extended(keys::F7)}, {SDLK_F8, keys::extended(keys::F8)}, {SDLK_F9, keys::extended(keys::F9)},
-    {SDLK_F10, keys::extended(keys::F10)}, {SDLK_F11, keys::extended(keys::F11)}, {SDLK_F12, keys::extended(keys::F12)},
-    {SDLK_HOME, keys::extended(keys::Home)}, {SDLK_UP, keys::extended(keys::Up)},
-    {SDLK_PAGEUP, keys::extended(keys::PageUp)}, {SDLK_LEFT, keys::extended(keys::Left)},
-    {SDLK_RIGHT, keys::extended(keys::Right)}, {SDLK_END, keys::extended(keys::End)},
-    {SDLK_DOWN, keys::extended(keys::Down)}, {SDLK_PAGEDOWN, keys::extended(keys::PageDown)},
-    {SDLK_INSERT, keys::extended(keys::Insert)}, {SDLK_DELETE, keys::extended(keys::Delete)},
-}};
 
 // The keypad without Num Lock is the cursor block; with it, its digits come as text.
-const std::array<KeyText, 10> keypad_keys = {{
-    {SDLK_KP_7, keys::extended(keys::Home)}, {SDLK_KP_8, keys::extended(keys::Up)},
-    {SDLK_KP_9, keys::extended(keys::PageUp)}, {SDLK_KP_4, keys::extended(keys::Left)},
-    {SDLK_KP_6, keys::extended(keys::Right)}, {SDLK_KP_1, keys::extended(keys::End)},
-    {SDLK_KP_2, keys::extended(keys::Down)}, {SDLK_KP_3, keys::extended(keys::PageDown)},
-    {SDLK_KP_0, keys::extended(keys::Insert)}, {SDLK_KP_PERIOD, keys::extended(keys::Delete)},
-}};
+constexpr keyboard::CursorBlock<SDL_Keycode> keypad_keys{SDLK_KP_7, SDLK_KP_8, SDLK_KP_9, SDLK_KP_4, SDLK_KP_6,
+                                                         SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_0, SDLK_KP_PERIOD};
 
 // Shift, Ctrl, Alt and the lock keys alone put nothing in the buffer.
 constexpr SDL_Keycode modifier_keys[] = {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT,
                                          SDLK_LGUI,   SDLK_RGUI,   SDLK_MODE,  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR,
                                          SDLK_SCROLLLOCK};
-
-template <std::size_t N>
-std::optional<std::string> look_up(const std::array<KeyText, N>& table, SDL_Keycode sym) {
-    for (const KeyText& k : table)
-        if (k.sym == sym) return k.text;
-    return std::nullopt;
-}
 
 std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
@@ -90,9 +66,9 @@ std::optional<std::string> key_of_keydown(const SDL_KeyboardEvent& key) {
     const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
     if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) return keyboard::typed_key(static_cast<char32_t>(sym), true);
     if (sym == SDLK_TAB) return (mod & KMOD_SHIFT) ? keys::extended(keys::ShiftTab) : keys::character(keys::tab);
-    if (auto text = look_up(fixed_keys, sym)) return text;
+    if (auto text = keyboard::fixed_key_text(fixed_keys, sym)) return text;
     if (!(mod & KMOD_NUM)) {
-        if (auto text = look_up(keypad_keys, sym)) return text;
+        if (auto text = keyboard::cursor_key_text(keypad_keys, sym)) return text;
     }
     if (std::find(std::begin(modifier_keys), std::end(modifier_keys), sym) != std::end(modifier_keys)) {
         return std::nullopt;
