@@ -16,15 +16,18 @@ using process::make_non_blocking;
 using process::open_terminal_of;
 using process::put_back_flags;
 
+// `fd` is always a non-blocking descriptor (above): each write goes at once, with a look for room
+// only after one that found none.
+
 // Writes what the terminal takes now; returns how much went.
 inline std::size_t write_now(int fd, const char* bytes, std::size_t size) {
-    return process::write_bounded(fd, bytes, size, {.within_ms = 0}).bytes;
+    return process::write_bounded(fd, bytes, size, {.within_ms = 0, .non_blocking = true}).bytes;
 }
 
 // Writes `size` bytes to `fd`, waiting for the terminal to take them at most `ms` milliseconds in
 // all. Returns whether all went.
 inline bool write_within(int fd, const char* bytes, std::size_t size, int ms) {
-    return process::write_bounded(fd, bytes, size, {.within_ms = ms}).all;
+    return process::write_bounded(fd, bytes, size, {.within_ms = ms, .non_blocking = true}).all;
 }
 
 // write_within on the terminal behind `fd`, through a descriptor of its own, or `fd` itself made

@@ -39,12 +39,18 @@ Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePo
     long long last_taken = start;
     int wait_ms = 0;  // the first look does not wait
     bool end_seen = false;
+    // A non-blocking descriptor is written without a look first: a write that finds no room
+    // says so itself (EAGAIN), and only then is there something to wait for.
+    bool look = !policy.non_blocking;
     while (w.bytes < size) {
-        pollfd out{fd, POLLOUT, 0};
-        const int ready = ::poll(&out, 1, wait_ms);
-        if (ready < 0 && errno != EINTR) {
-            w.error = errno;
-            break;
+        int ready = 1;
+        if (look) {
+            pollfd out{fd, POLLOUT, 0};
+            ready = ::poll(&out, 1, wait_ms);
+            if (ready < 0 && errno != EINTR) {
+                w.error = errno;
+                break;
+            }
         }
         bool no_room_after_all = false;
         if (ready > 0) {
@@ -54,13 +60,17 @@ Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePo
                 w.bytes += static_cast<std::size_t>(n);
                 last_taken = now_us();
                 wait_ms = 0;
+                look = !policy.non_blocking;
                 continue;
             }
             if (n < 0 && errno != EINTR && errno != EAGAIN) {
                 w.error = errno;  // gone: a hang-up (EIO), a reader that closed (EPIPE)
                 break;
             }
-            no_room_after_all = n == 0 || errno == EAGAIN;
+            // Room said by a look, none found: worth a pause (below). Without a look first, no
+            // room is the news that the next look waits for.
+            no_room_after_all = look && (n == 0 || errno == EAGAIN);
+            look = true;
         }
         // Nothing taken: how much longer the policy lets it wait.
         const long long now = now_us();
@@ -158,6 +168,7 @@ WriteThrough::~WriteThrough() {
 Written WriteThrough::write(const char* bytes, std::size_t size, const WritePolicy& policy) const {
     WritePolicy p = policy;
     if (blocking_) p.slice = p.slice ? std::min<std::size_t>(p.slice, PIPE_BUF) : PIPE_BUF;
+    p.non_blocking = !blocking_;
     return write_bounded(fd_, bytes, size, p);
 }
 #endif

@@ -25,6 +25,9 @@ struct WritePolicy {
                                  // idle_ms counts only from the request on (before it the reader
                                  // may be as slow as it likes), and without idle_ms it gives up
                                  // at once
+    bool non_blocking = false;   // the descriptor is non-blocking: written at once, and polled
+                                 // for room only when it has none (a terminal's frame is then
+                                 // one write)
 };
 
 // What a write did: the bytes the reader took, and the error of a write that failed (0 when
@@ -35,8 +38,9 @@ struct Written {
     bool all = false;
 };
 
-// Writes `size` bytes into `fd` as its reader takes them, polling for room before each write,
-// under `policy`. errno is as it was.
+// Writes `size` bytes into `fd` as its reader takes them, polling for room before each write
+// (after a write that found none, on a non-blocking descriptor), under `policy`. errno is as it
+// was.
 Written write_bounded(int fd, const char* bytes, std::size_t size, const WritePolicy& policy);
 
 // A non-blocking descriptor of its own on the terminal behind `fd`: by the terminal's name, else

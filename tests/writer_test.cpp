@@ -104,6 +104,17 @@ TEST(Writer, EachPolicyGivesUpWhenItSaysAndOnlyThen) {
         {"a reader that went away", {.within_ms = 1000}, Reader::Gone, false, -1, false, EPIPE, 0, 500},
         {"a reader that takes it all, a slice at a time", {.slice = PIPE_BUF, .end_gives_up = true}, Reader::Takes, true, -1,
          true, 0, 0, 5000},
+        // Written first, looked at only once full: the same bounds hold.
+        {"non-blocking: what it takes now", {.within_ms = 0, .non_blocking = true}, Reader::Stopped, false, -1, false, 0, 0,
+         200},
+        {"non-blocking: within 150 ms in all", {.within_ms = 150, .non_blocking = true}, Reader::Stopped, false, -1, false, 0,
+         150, 1500},
+        {"non-blocking: an end request gives it up", {.end_gives_up = true, .non_blocking = true}, Reader::Stopped, false, 200,
+         false, 0, 200, 1500},
+        {"non-blocking: a reader that went away", {.within_ms = 1000, .non_blocking = true}, Reader::Gone, false, -1, false,
+         EPIPE, 0, 500},
+        {"non-blocking: a reader that takes it all", {.within_ms = 5000, .non_blocking = true}, Reader::Takes, false, -1, true,
+         0, 0, 5000},
     };
     // A reader that went away sends SIGPIPE, which the program ignores.
     const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
