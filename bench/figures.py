@@ -252,19 +252,33 @@ def terminal_cpu(advert, tmp):
 
 def paced_against_benchmark(advert, tmp, m):
     """The program's own CPU in a paced run (70 frames a second, 10 s, 160x50 cells of 8x16) against
-    what the in-process benchmarks give the same frames: the drawing's CPU a frame and the frame's."""
+    what the in-process benchmarks give the same frames. The paced run's start-up (the CPU of a
+    --frames 1 run, the same start) is taken off, as the benchmarks have none. Two benchmarks: the
+    drawing paced as the run paces it, with its one write a frame into a pseudo-terminal
+    (BM_TerminalPaced: what a paced loop costs on this machine, its wake-ups and cold caches
+    included), and the drawing in a loop that never sleeps (BM_Terminal*, a frame's CPU x 700);
+    the advert's own frame (BM_FrameWithMessage) is added to both. The paced runs' medians of
+    three."""
     frames = TEN_SECONDS
     frame = m.get("BM_FrameWithMessage")
-    lines = ["| drawing | paced run, program's CPU | benchmarks' CPU a frame x %d | ratio |" % frames, "|---|---|---|---|"]
-    for what, graphics, answers, name in [("braille", "braille", [], "BM_TerminalBraille"),
-                                          ("sixel, whole images", "auto", SIXEL, "BM_TerminalSixel")]:
+    frame_s = in_ms(frame, "cpu_time") / 1000 if frame else 0
+    lines = ["| drawing | paced run, program's CPU | its start-up | the drawing paced, one write a frame | ratio | "
+             "the drawing unpaced, CPU a frame x %d | ratio |" % frames, "|---|---|---|---|---|---|---|"]
+    for what, graphics, answers, name, paced in [("braille", "braille", [], "BM_TerminalBraille", "0"),
+                                                 ("sixel, whole images", "auto", SIXEL, "BM_TerminalSixel", "1")]:
         b = terminal(m, name, "160/50")
-        f = fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, frames)
-        if not b or "program_cpu" not in f:
+        p = m.get("BM_TerminalPaced/sixel:%s/iterations:1/real_time" % paced)
+        runs = [fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, frames) for _ in range(3)]
+        start = fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, 1)
+        if not b or not p or any("program_cpu" not in f for f in runs + [start]):
             continue
-        bench = (b["s_per_frame"] + (in_ms(frame, "cpu_time") / 1000 if frame else 0)) * frames
-        ran = float(f["program_cpu"])
-        lines.append("| %s | %.0f ms | %.0f ms | %.2f |" % (what, ran * 1000, bench * 1000, ran / bench))
+        ran = sorted(float(f["program_cpu"]) for f in runs)[1]
+        started = float(start["program_cpu"])
+        own = ran - started
+        paced_bench = p["cpu_ms"] / 1000 + frame_s * frames
+        hot = (b["s_per_frame"] + frame_s) * frames
+        lines.append("| %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.2f |" % (
+            what, ran * 1000, started * 1000, paced_bench * 1000, own / paced_bench, hot * 1000, own / hot))
     return lines
 
 
@@ -572,7 +586,10 @@ def main():
     ] + terminal + [
         "",
         "A paced run against the benchmarks (`tools/fake-terminal.py`'s `program_cpu`, the program's",
-        "own user plus system time, start-up included, over %d frames at 70 a second):" % TEN_SECONDS,
+        "own user plus system time over %d frames at 70 a second, median of three; each ratio is the run" % TEN_SECONDS,
+        "less its start-up, a `--frames 1` run's CPU, over the benchmark beside it, each with the advert's",
+        "frame `BM_FrameWithMessage` added; `BM_TerminalPaced` draws the same frames at 70 a second and",
+        "writes each once into a pseudo-terminal, `BM_Terminal*` draws them in a loop that never sleeps):",
         "",
     ] + paced + [
         "",
