@@ -411,6 +411,46 @@ Split split_arguments(const std::vector<std::string>& args, const std::vector<Op
     return split;
 }
 
+// Why the video the options ask for cannot be recorded as asked (empty when it can): a codec its
+// container does not take, one its encoder cannot code at the size within a gigabyte, or one coded
+// slower than the advert runs beside the advert shown at its pace.
+std::string video_refused(const Options& o) {
+    if (!o.record) return {};
+    const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
+    const std::string name(outputs::describe(format).name);
+    const std::string given = o.record_codec ? "--record-codec " + std::string(outputs::name_of(*o.record_codec)) : "";
+    if (outputs::describe(format).videos.empty()) {
+        return given.empty() ? "" : given + ": the recording is a " + name + ", not a video (mp4 or webm)";
+    }
+    const outputs::RecordSize size = outputs::record_size(format, o.record_scale, o.record_exact);
+    const outputs::VideoCoding* coding = outputs::video_coding(format, o.record_codec, size);
+    if (!coding) return given + ": a " + name + " takes " + codec_names(", ", " or ", format);
+    // The largest scale at which a codec still codes the frames, for the messages.
+    const auto largest_scale = [format](const outputs::CodecCoding& c) {
+        int scale = static_cast<int>(record_scale_range.high);
+        while (scale > 1 && !outputs::codes(c, outputs::record_size(format, scale, false))) --scale;
+        return std::to_string(scale);
+    };
+    const std::string codec(outputs::name_of(coding->codec.id));
+    const std::string pixels = std::to_string(size.width) + "x" + std::to_string(size.height);
+    if (!outputs::codes(coding->codec, size)) {
+        return given + ": " + codec + " takes more than a gigabyte to code frames of " + pixels +
+               ": record at --record-scale " + largest_scale(coding->codec) + " or less, or choose another codec";
+    }
+    if (!coding->codec.live[0].key && o.display != DisplayChoice::None && o.fps > 0) {
+        if (!given.empty()) {
+            return given + " is coded slower than the advert runs: record it with --display none or --fps 0, "
+                           "or choose another codec to record beside the advert shown at its pace";
+        }
+        const outputs::CodecCoding& first = outputs::describe(format).videos.front().codec;
+        return "--record-scale: a " + name + " of " + pixels + " is coded in " + codec + " (" +
+               std::string(outputs::name_of(first.id)) + " takes more than a gigabyte), which is coded slower than the "
+               "advert runs: record it with --display none or --fps 0, or at --record-scale " + largest_scale(first) +
+               " or less";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<unsigned long> window_id_number(std::string_view text) {
@@ -461,29 +501,14 @@ ParseResult parse_options(const std::vector<std::string>& args, int help_width) 
     if (o.record && !outputs::recording_format(*o.record, o.record_format)) {
         return fail("--record '" + shown_name(*o.record) + "': " + expected_file_names(true) + ", or --record-format");
     }
-    if (o.record_codec) {
-        const std::string given = "--record-codec " + std::string(outputs::name_of(*o.record_codec));
-        if (!o.record) return fail("--record-codec names the codec of a video: use it with --record");
-        const outputs::FileFormat format = *outputs::recording_format(*o.record, o.record_format);
-        const std::string_view name = outputs::describe(format).name;
-        if (outputs::describe(format).videos.empty()) {
-            return fail(given + ": the recording is a " + std::string(name) + ", not a video (mp4 or webm)");
-        }
-        const outputs::VideoCoding* coding = outputs::video_coding(format, o.record_codec);
-        if (!coding) {
-            return fail(given + ": a " + std::string(name) + " takes " + codec_names(", ", " or ", format));
-        }
-        if (!coding->codec.live[0].key && o.display != DisplayChoice::None && o.fps > 0) {
-            return fail(given + " is coded slower than the advert runs: record it with --display none or --fps 0, "
-                                "or choose another codec to record beside the advert shown at its pace");
-        }
+    if (result.options.record_scale && result.options.record_exact) {
+        return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
     }
+    if (o.record_codec && !o.record) return fail("--record-codec names the codec of a video: use it with --record");
+    if (const std::string why = video_refused(o); !why.empty()) return fail(why);
     if (o.telnet && o.door) return fail("--telnet and --door cannot be used together: a door's board speaks to the caller");
     if ((o.telnet || o.door) && o.display != DisplayChoice::Auto && o.display != DisplayChoice::Terminal) {
         return fail(std::string(o.telnet ? "--telnet" : "--door") + " shows the advert to a caller: use it without --display");
-    }
-    if (result.options.record_scale && result.options.record_exact) {
-        return fail("--record-scale and --record-exact cannot be used together: the exact frames are 320x200");
     }
     return result;
 }

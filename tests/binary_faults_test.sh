@@ -53,15 +53,16 @@ else
     echo "ulimit -v $limit"
     # A thread's stack is address space too: the limit may be met starting one.
     one_line_status_1 "ulimit -v" "^starlit-advert: \(out of memory\|cannot start a thread: Resource temporarily unavailable\)$"
-    # A video at scale 16 with room for the module but not for its encoder (400 MB), and with room
-    # for the encoder to start but not to encode (1.5 GB for VP9; 1 GB for H.264, whose frames in
-    # flight are fewer at that size): the encoders' libraries lose the cause in their codes
-    # (libvpx's is "invalid data", x264's "an external library"), the message names it. (x264 says
-    # so on standard error itself, a line of its own before the program's.)
-    for run in "400000 a.webm" "400000 a.mp4" "1500000 a.webm" "1000000 a.mp4"; do
-        read -r limit name <<<"$run"
+    # A video at its largest scale (VP9's is 12) with room for the module but not for its encoder
+    # (400 MB), and with room for the encoder to start but not to encode (1 GB for VP9 at 3840x2880
+    # and for H.264 at 5120x3840, whose frames in flight are fewer at that size): the encoders'
+    # libraries lose the cause in their codes (libvpx's is "invalid data", x264's "an external
+    # library"), the message names it. (x264 says so on standard error itself, a line of its own
+    # before the program's.)
+    for run in "400000 a.webm 12" "400000 a.mp4 16" "1000000 a.webm 12" "1000000 a.mp4 16"; do
+        read -r limit name scale <<<"$run"
         fresh
-        (ulimit -v "$limit"; exec timeout 60 "$bin" --display none --fps 0 --frames 10 --record "$dir/rec/$name" --record-scale 16 >/dev/null 2>"$dir/err" </dev/null)
+        (ulimit -v "$limit"; exec timeout 60 "$bin" --display none --fps 0 --frames 10 --record "$dir/rec/$name" --record-scale "$scale" >/dev/null 2>"$dir/err" </dev/null)
         status=$?
         check "ulimit -v $limit, $name: status 1" test $status -eq 1
         check "ulimit -v $limit, $name: says out of memory" grep -q "^starlit-advert: --record: cannot write $dir/rec/$name: cannot \(open the encoder\|encode\): out of memory$" "$dir/err"

@@ -68,8 +68,9 @@ TEST(Options, RecordingsTakeTheirFormatFromTheNameAndTheirSizeFromTheScale) {
     }
 }
 
-// A video's codec: its format's default, or the one --record-codec names, in any case, wherever it
-// is taken (AV1 unpaced or with nothing shown).
+// A video's codec: its format's default (a WebM larger than VP9 is coded within a gigabyte, AV1),
+// or the one --record-codec names, in any case, wherever it is taken (AV1 unpaced or with nothing
+// shown).
 TEST(Options, VideosTakeTheCodecNamedOrTheirFormatsDefault) {
     const struct {
         std::vector<std::string> args;
@@ -77,6 +78,10 @@ TEST(Options, VideosTakeTheCodecNamedOrTheirFormatsDefault) {
     } cases[] = {
         {{"--record", "a.mp4"}, "libx264"},
         {{"--record", "a.webm"}, "libvpx-vp9"},
+        {{"--record", "a.webm", "--record-scale", "12"}, "libvpx-vp9"},
+        {{"--record", "a.webm", "--record-scale", "13", "--display", "none"}, "libaom-av1"},
+        {{"--record", "a.webm", "--record-scale", "16", "--fps", "0"}, "libaom-av1"},
+        {{"--record", "a.mp4", "--record-scale", "16"}, "libx264"},
         {{"--record", "a.mp4", "--record-codec", "h264"}, "libx264"},
         {{"--record", "a.webm", "--record-codec", "VP9"}, "libvpx-vp9"},
         {{"--record", "a.mp4", "--record-codec", "av1", "--display", "none"}, "libaom-av1"},
@@ -87,7 +92,8 @@ TEST(Options, VideosTakeTheCodecNamedOrTheirFormatsDefault) {
         const auto r = parse_options(c.args);
         ASSERT_FALSE(r.exit_status) << c.args[1] << ": " << r.output;
         const auto format = *outputs::recording_format(*r.options.record, r.options.record_format);
-        const outputs::VideoCoding* coding = outputs::video_coding(format, r.options.record_codec);
+        const outputs::VideoCoding* coding = outputs::video_coding(
+            format, r.options.record_codec, outputs::record_size(format, r.options.record_scale, r.options.record_exact));
         ASSERT_NE(coding, nullptr) << c.args[1];
         EXPECT_STREQ(coding->codec.encoder, c.encoder) << c.args[1];
     }
@@ -199,6 +205,12 @@ TEST(Options, WrongArgumentsEndWithStatusTwoAndSayExactlyWhy) {
         {{"--record", "a.webm", "--record-codec", "av1"},
          "--record-codec av1 is coded slower than the advert runs: record it with --display none or --fps 0, or "
          "choose another codec to record beside the advert shown at its pace"},
+        {{"--record", "a.webm", "--record-codec", "vp9", "--record-scale", "13"},
+         "--record-codec vp9: vp9 takes more than a gigabyte to code frames of 4160x3120: record at --record-scale 12 or "
+         "less, or choose another codec"},
+        {{"--record", "a.webm", "--record-scale", "14"},
+         "--record-scale: a webm of 4480x3360 is coded in av1 (vp9 takes more than a gigabyte), which is coded slower "
+         "than the advert runs: record it with --display none or --fps 0, or at --record-scale 12 or less"},
         {{"--record-scale", "2", "--record-exact"},
          "--record-scale and --record-exact cannot be used together: the exact frames are 320x200"},
     };

@@ -25,6 +25,13 @@ struct VideoCodecName {
 };
 inline constexpr VideoCodecName video_codecs[] = {{VideoCodec::H264, "h264"}, {VideoCodec::Vp9, "vp9"}, {VideoCodec::Av1, "av1"}};
 
+// A recording's size: 4:3 like the window, 320 N by 240 N (N the format's default scale unless
+// given, record_size below), or the screen's exact 320x200 pixels.
+struct RecordSize {
+    int width, height;
+    friend bool operator==(const RecordSize&, const RecordSize&) = default;
+};
+
 // How a video format is coded, in FFmpeg's own names: what the program hands the video module
 // (video_recorder.hpp), so plain data, the same on both sides. Each list of options is in the
 // order FFmpeg is given them and ends at the first without a key.
@@ -45,6 +52,8 @@ struct CodecCoding {
                                  // the encoder cannot keep up (such a recording is refused)
     long large_pixels;           // a frame of more pixels than this takes `large` too, after the others,
     CodingOptions large;         // so that the encoder's frames in flight stay within memory
+    long most_pixels = 0;        // the largest frame the encoder codes within a gigabyte, 0 for any
+                                 // the recordings take: a larger one is coded otherwise
 };
 
 // A container's side: the muxer and its settings.
@@ -76,7 +85,11 @@ struct VideoCoding {
 // At large sizes (the largest recordings are 5120x3840, 29 MB a frame in yuv420p) every frame an
 // encoder holds counts: its lookahead, its frame threads and its references are bounded there so
 // that a recording stays within a gigabyte; below that size the settings are the ones above, and
-// so are the files.
+// so are the files. libvpx's VP9 encoder keeps, besides its frames, a buffer for the coefficient
+// tokens of a whole frame at their most (16 bytes for each of 772 a 16x16 block, about 48 bytes
+// a pixel), which it clears when it starts: above 3840x2880 that and its frames alone pass a
+// gigabyte, whatever its settings, so a WebM larger than that is coded in AV1, and VP9 is
+// refused there.
 inline constexpr CodecCoding h264{VideoCodec::H264,
                                   "libx264",
                                   "h264",
@@ -91,7 +104,8 @@ inline constexpr CodecCoding vp9{
     {{"crf", "28"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}},
     {{"crf", "28"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}},
     2560L * 1920,
-    {{"lag-in-frames", "0"}}};
+    {{"lag-in-frames", "0"}},
+    3840L * 2880};
 inline constexpr CodecCoding av1{VideoCodec::Av1,
                                  "libaom-av1",
                                  "av1",
@@ -139,11 +153,18 @@ constexpr const FileFormatDescription& describe(FileFormat format) {
     return file_formats[0];
 }
 
-// How a video format is coded with `codec` (by default, its first), or null when it takes no such
-// codec.
-constexpr const VideoCoding* video_coding(FileFormat format, std::optional<VideoCodec> codec = {}) {
+// Whether the codec's encoder codes frames of `size` within its memory.
+constexpr bool codes(const CodecCoding& codec, RecordSize size) {
+    return codec.most_pixels == 0 || static_cast<long>(size.width) * size.height <= codec.most_pixels;
+}
+
+// How a video format is coded with `codec`, or null when it takes no such codec. By default, its
+// first coding, or for frames of `size` the first that codes them (a WebM larger than VP9 is
+// coded within a gigabyte is AV1).
+constexpr const VideoCoding* video_coding(FileFormat format, std::optional<VideoCodec> codec = {},
+                                          std::optional<RecordSize> size = {}) {
     for (const VideoCoding& c : describe(format).videos) {
-        if (!codec || c.codec.id == *codec) return &c;
+        if (codec ? c.codec.id == *codec : !size || codes(c.codec, *size)) return &c;
     }
     return nullptr;
 }
@@ -158,12 +179,6 @@ constexpr std::string_view name_of(VideoCodec codec) {
 
 constexpr bool is_recording(FileFormat format) { return describe(format).writer != FileWriter::Screenshot; }
 
-// A recording's size: 4:3 like the window, 320 N by 240 N (N the format's default scale unless
-// given), or the screen's exact 320x200 pixels.
-struct RecordSize {
-    int width, height;
-    friend bool operator==(const RecordSize&, const RecordSize&) = default;
-};
 RecordSize record_size(FileFormat format, std::optional<int> scale, bool exact);
 
 // The format whose name is `word`, in any case ("GIF"), if any.

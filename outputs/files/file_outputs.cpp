@@ -37,7 +37,7 @@ std::unique_ptr<FileOutput> open_file_output(const FileRequest& r) {
     case FileWriter::VideoRecorder:
         break;
     }
-    return load_video_recorder(r.path, *video_coding(r.format, r.codec), recording_rate(r.frames_per_second), r.size,
+    return load_video_recorder(r.path, *video_coding(r.format, r.codec, r.size), recording_rate(r.frames_per_second), r.size,
                                r.shown_live && r.frames_per_second > 0);
 }
 
