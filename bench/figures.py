@@ -630,7 +630,8 @@ def main():
         "the same settings and four threads; SSIM of the decoded file against those exact frames, in RGB;",
         "CPU is user and system time of the encoding process alone. Start-up is to the end of the first",
         "frame, by hyperfine. AV1 is ours with `--record-codec av1` against ffmpeg with the same libaom",
-        "settings; the peak memory is of the largest recordings, 5120x3840.",
+        "settings; the peak memory is of the largest recordings, 5120x3840, and of VP9's largest, 3840x2880",
+        "(a larger WebM is AV1).",
         "",
     ] + video + [
         "",

@@ -15,7 +15,7 @@ build=$1
 frames=${2:-700}
 advert=$build/starlit-advert
 source_frames=$build/bench/starlit-video-frames
-for tool in ffmpeg /usr/bin/time python3; do
+for tool in ffmpeg ffprobe /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "video_bench: $tool is not installed (make bench installs it)"; exit 1; }
 done
 tmp=$(mktemp -d)
@@ -72,18 +72,21 @@ for crf in 30 35 40; do
 done
 ours advert-av1.mp4 "AV1 in MP4, libaom cpu-used 6, CRF 35, row-mt" "$advert" starlit-advert --record-codec av1
 
-# Peak memory: the largest recordings (--record-scale 16, 5120x3840), 30 frames, the maximum
-# resident set size of the process.
+# Peak memory: the largest recordings (--record-scale 16, 5120x3840; VP9's largest, 12, 3840x2880,
+# above which a WebM is AV1), 30 frames, the maximum resident set size of the process.
 echo
-echo "| recording at 5120x3840, 30 frames | peak resident MB |"
-echo "|---|---|"
-for c in "gif -" "mp4 -" "mp4 av1" "webm -" "webm av1"; do
-    read -r ext codec <<<"$c"
+echo "| recording, 30 frames | size | codec | peak resident MB |"
+echo "|---|---|---|---|"
+for c in "gif - 16" "mp4 - 16" "mp4 av1 16" "webm - 16" "webm av1 16" "webm vp9 12"; do
+    read -r ext codec scale <<<"$c"
     extra=()
     [ "$codec" = - ] || extra=(--record-codec "$codec")
-    /usr/bin/time -f "%M" -o "$tmp/peak" "$advert" --display none --fps 0 --frames 30 --record-scale 16 \
+    /usr/bin/time -f "%M" -o "$tmp/peak" "$advert" --display none --fps 0 --frames 30 --record-scale "$scale" \
         --record "$tmp/big.$ext" "${extra[@]}" >/dev/null
-    printf '| %s | %d |\n' "$ext${extra[*]:+ ${extra[*]}}" "$(( $(tail -1 "$tmp/peak") / 1024 ))"
+    held=-
+    [ "$ext" = gif ] || held=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "$tmp/big.$ext")
+    printf '| %s | %dx%d | %s | %d |\n' "$ext${extra[*]:+ ${extra[*]}}" $((320 * scale)) $((240 * scale)) "$held" \
+        "$(( $(tail -1 "$tmp/peak") / 1024 ))"
     rm -f "$tmp/big.$ext"
 done
 
