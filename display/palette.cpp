@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,10 +73,24 @@ StillPicture still_of(const Frame& frame) {
 }
 
 RowChange row_change(const std::uint8_t* now, const std::uint8_t* was) {
-    if (std::memcmp(now, was, screen_width) == 0) return {screen_width, -1};
-    int left = 0, right = screen_width - 1;
-    while (now[left] == was[left]) ++left;
-    while (now[right] == was[right]) --right;
+    // Eight pixels at a time from each end; in a word read from memory the first byte is its
+    // lowest on a little-endian machine, its highest on a big-endian one.
+    static_assert(screen_width % 8 == 0);
+    const auto differ = [now, was](int at) {
+        std::uint64_t a, b;
+        std::memcpy(&a, now + at, sizeof a);
+        std::memcpy(&b, was + at, sizeof b);
+        return a ^ b;
+    };
+    constexpr bool little = std::endian::native == std::endian::little;
+    int left = 0;
+    std::uint64_t d = 0;
+    while (left < screen_width && (d = differ(left)) == 0) left += 8;
+    if (left == screen_width) return {screen_width, -1};
+    left += (little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+    int right = screen_width - 8;
+    while ((d = differ(right)) == 0) right -= 8;
+    right += 7 - (little ? std::countl_zero(d) : std::countr_zero(d)) / 8;
     return {left, right};
 }
 

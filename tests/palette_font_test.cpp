@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/cp437.hpp"
 #include "display/display.hpp"
@@ -126,4 +129,25 @@ TEST(ChangedRuns, AreTheRunsOfChangedRowsAcrossTheirChangedColumns) {
     EXPECT_EQ((std::array{runs[0].left, runs[0].right, runs[0].top, runs[0].bottom}), (std::array{10, 201, 3, 5}));
     EXPECT_EQ((std::array{runs[1].left, runs[1].right, runs[1].top, runs[1].bottom}), (std::array{0, 1, 6, 7}));
     EXPECT_EQ((std::array{runs[2].left, runs[2].right, runs[2].top, runs[2].bottom}), (std::array{319, 320, 199, 200}));
+}
+
+// What changed in a row of the screen: its first and last changed pixels, found eight at a time,
+// the same as one pixel at a time wherever in the words the changes fall.
+TEST(RowChange, FindsTheFirstAndLastChangedPixels) {
+    const struct {
+        std::vector<int> changed;  // the columns that differ
+    } cases[] = {{{}}, {{0}}, {{319}}, {{0, 319}}, {{7}}, {{8}}, {{7, 8}}, {{100, 101, 102}}, {{5, 250}}, {{312}}, {{311, 312}}};
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, display::screen_width> was{}, now{};
+        for (int x = 0; x < display::screen_width; ++x) was[x] = now[x] = static_cast<std::uint8_t>(x * 7);
+        for (int x : c.changed) now[static_cast<std::size_t>(x)] ^= 0x55;
+        const display::RowChange r = display::row_change(now.data(), was.data());
+        const std::string name = ::testing::PrintToString(c.changed);
+        if (c.changed.empty()) {
+            EXPECT_FALSE(r.changed()) << name;
+            continue;
+        }
+        EXPECT_EQ(r.left, *std::min_element(c.changed.begin(), c.changed.end())) << name;
+        EXPECT_EQ(r.right, *std::max_element(c.changed.begin(), c.changed.end())) << name;
+    }
 }

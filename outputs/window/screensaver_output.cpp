@@ -80,6 +80,14 @@ struct SaverDrawing {
     bool redraw = true;                           // after a resize or an exposure
     bool resized = false;                         // the image is to be made again at the new size
     std::vector<std::uint8_t> row;                // one row of the area, in palette indices
+    // The runs of one value that convert_row wrote, where it wrote only the changed pixels (else
+    // it wrote the whole row): the rows below that cover the same screen row take just these.
+    struct Run {
+        int first, end;
+        std::uint32_t value;
+    };
+    std::vector<Run> runs;
+    bool runs_only = false;
     PixelMap map{1, 1};                           // the screen's pixels at the area's size
     bool one_column_each = false;                 // every column of the area covers one screen column
     std::optional<x11::Deadline> deadline;        // the connection's bound once the program ends
@@ -216,28 +224,33 @@ struct SaverDrawing {
     // Row y of the area in the window's pixels, through the palette's pixel values; the columns
     // it changed. Where the area is as wide as the screen or wider and the row covers one screen
     // row, each screen pixel that changed since `was` (none: every one) or whose colour did is
-    // its run of columns of that pixel's value; the rest of the row is as it was. Else the whole
-    // row, made smaller by smaller_row.
+    // its run of columns of that pixel's value; the rest of the row is as it was. Only the screen
+    // columns of `change` are looked at: outside it nothing changed or was recoloured. Else the
+    // whole row, made smaller by smaller_row.
     Span convert_row(const Picture& frame, const std::uint8_t* was, const std::array<bool, 256>& recoloured,
-                     const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y) {
+                     const Brightness& bright, const std::array<std::uint32_t, 256>& pixel, int y,
+                     display::RowChange change) {
         const Span rows = map.rows_covered(y);
         char* line = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
         const auto put = [&](int x, std::uint32_t value) {
             if (image->bits_per_pixel == 32) reinterpret_cast<std::uint32_t*>(line)[x] = value;
             else XPutPixel(image, x, y, value);
         };
-        if (!one_column_each || rows.end != rows.first + 1) {
+        runs.clear();
+        runs_only = one_column_each && rows.end == rows.first + 1;
+        if (!runs_only) {
             smaller_row(frame, bright, map, y, row.data());
             for (int x = 0; x < area.width; ++x) put(x, pixel[row[static_cast<std::size_t>(x)]]);
             return {0, area.width};
         }
         const std::uint8_t* now = frame.row(rows.first);
         Span done{area.width, 0};
-        for (int c = 0; c < screen_width; ++c) {
+        for (int c = std::max(0, change.left); c <= std::min(screen_width - 1, change.right); ++c) {
             const std::uint8_t index = now[c];
             if (was && index == was[c] && !recoloured[index]) continue;
             const int first = map.first_column[static_cast<std::size_t>(c)], end = map.first_column[static_cast<std::size_t>(c) + 1];
             for (int x = first; x < end; ++x) put(x, pixel[index]);
+            runs.push_back({first, end, pixel[index]});
             done = {std::min(done.first, first), std::max(done.end, end)};
         }
         return done;
@@ -255,20 +268,35 @@ struct SaverDrawing {
             recoloured[i] = shown->palette[i] != frame.palette()[i];
             any_recoloured = any_recoloured || recoloured[i];
         }
+        // A few colours change at a time: each is looked for with memchr, which goes through a row
+        // many pixels at a step; when many change, each pixel is looked up.
+        std::array<std::uint8_t, 256> recoloured_list{};
+        int recoloured_count = 0;
+        for (int i = 0; i < 256; ++i)
+            if (recoloured[i]) recoloured_list[static_cast<std::size_t>(recoloured_count++)] = static_cast<std::uint8_t>(i);
         const auto shows_recoloured = [&](const std::uint8_t* pixels) {
-            return any_recoloured && std::any_of(pixels, pixels + screen_width, [&](std::uint8_t i) { return recoloured[i]; });
+            if (!any_recoloured) return false;
+            if (recoloured_count > 8) return std::any_of(pixels, pixels + screen_width, [&](std::uint8_t i) { return recoloured[i]; });
+            for (int k = 0; k < recoloured_count; ++k)
+                if (std::memchr(pixels, recoloured_list[static_cast<std::size_t>(k)], screen_width)) return true;
+            return false;
         };
         std::array<std::uint32_t, 256> pixel{};
         for (int i = 0; i < 256; ++i) {
             const display::Rgb8 c = frame.palette()[i];
             pixel[i] = place(c.r, visual->red_mask) | place(c.g, visual->green_mask) | place(c.b, visual->blue_mask);
         }
-        // The screen rows that changed since the last frame; a row of the area is drawn again
-        // when one of the rows it covers did.
+        // The screen rows that changed since the last frame, and where; a row of the area is drawn
+        // again when one of the rows it covers did. A row that shows a recoloured colour changed
+        // wherever it shows it.
+        constexpr display::RowChange whole_row{0, screen_width - 1};
+        std::array<display::RowChange, screen_height> change{};
         std::array<bool, screen_height> changed{};
-        for (int y = 0; y < screen_height; ++y)
-            changed[y] = everything || display::row_change(frame.row(y), shown->view().row(y)).changed() ||
-                         shows_recoloured(frame.row(y));
+        for (int y = 0; y < screen_height; ++y) {
+            change[y] = everything || shows_recoloured(frame.row(y)) ? whole_row
+                                                                     : display::row_change(frame.row(y), shown->view().row(y));
+            changed[y] = change[y].changed();
+        }
         const auto bright = brightness_of(frame.palette());
         row.resize(static_cast<std::size_t>(area.width));
         int band_top = -1;
@@ -305,14 +333,18 @@ struct SaverDrawing {
             if (above.first == rows.first && above.end == rows.end) {
                 char* to = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
                 const int bytes = image->bits_per_pixel / 8;
-                if (done.end > done.first && bytes * 8 == image->bits_per_pixel) {
+                if (runs_only && image->bits_per_pixel == 32) {
+                    auto* line = reinterpret_cast<std::uint32_t*>(to);
+                    for (const Run& r : runs) std::fill(line + r.first, line + r.end, r.value);
+                } else if (done.end > done.first && bytes * 8 == image->bits_per_pixel) {
                     std::memcpy(to + done.first * bytes, to - image->bytes_per_line + done.first * bytes,
                                 static_cast<std::size_t>(done.end - done.first) * static_cast<std::size_t>(bytes));
                 } else if (done.end > done.first) {
                     std::memcpy(to, to - image->bytes_per_line, static_cast<std::size_t>(image->bytes_per_line));
                 }
             } else {
-                done = convert_row(frame, everything ? nullptr : shown->view().row(rows.first), recoloured, bright, pixel, y);
+                done = convert_row(frame, everything ? nullptr : shown->view().row(rows.first), recoloured, bright, pixel, y,
+                                   change[static_cast<std::size_t>(rows.first)]);
             }
             if (band_top < 0) band_top = y;
             band = {std::min(band.first, done.first), std::max(band.end, done.end)};

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,13 +24,20 @@ struct Deadline::Watch {
     std::optional<Clock::time_point> closing_since;
     std::thread thread;
 
-    // Looks every 20 ms; shuts the connection down at most once, and never after `stop`, so never
-    // a descriptor that has been closed and taken by something else.
+    // Looks for an end request every look_ms (a signal handler sets it, and cannot wake this
+    // thread; a thread that woke every frame's worth would cost the program a share of a core for
+    // nothing); once one is seen, or the output is closing (which wakes it), it sleeps until its
+    // bound is up. Shuts the connection down at most once, and never after `stop`, so never a
+    // descriptor that has been closed and taken by something else.
+    static constexpr std::chrono::milliseconds look_ms{100};
     void run() {
         std::optional<Clock::time_point> end_seen;
         std::unique_lock lock(mutex);
         while (!stop) {
-            wake.wait_for(lock, std::chrono::milliseconds(20));
+            auto until = Clock::now() + look_ms;
+            if (end_seen) until = std::min(until, *end_seen + std::chrono::milliseconds(give_up_ms));
+            if (closing_since) until = std::min(until, *closing_since + std::chrono::milliseconds(closing_ms));
+            wake.wait_until(lock, until);
             if (stop) return;
             const auto now = Clock::now();
             if (!end_seen && process::end_requested()) end_seen = now;
@@ -63,8 +71,11 @@ Deadline::~Deadline() {
 }
 
 void Deadline::closing() {
-    const std::lock_guard lock(watch_->mutex);
-    if (!watch_->closing_since) watch_->closing_since = Clock::now();
+    {
+        const std::lock_guard lock(watch_->mutex);
+        if (!watch_->closing_since) watch_->closing_since = Clock::now();
+    }
+    watch_->wake.notify_one();
 }
 
 }  // namespace outputs::x11

@@ -14,7 +14,8 @@
 
 namespace outputs::x11 {
 
-inline constexpr int give_up_ms = 400;   // after an end request: the program ends within a second
+inline constexpr int give_up_ms = 400;   // after an end request is seen (within 100 ms): the program
+                                         // ends within a second
 inline constexpr int closing_ms = 2000;  // for the output's close, whatever asked the end
 
 class Deadline {
