@@ -250,32 +250,41 @@ def terminal_cpu(advert, tmp):
     return lines + link
 
 
-def paced_against_benchmark(advert, tmp, m):
+def paced_benchmark(build, sixel):
+    """One run of BM_TerminalPaced (braille, or sixel whole images): its drawing thread's CPU in s."""
+    out = run([os.path.join(build, "bench", "starlit-bench"), "--benchmark_filter=^BM_TerminalPaced/sixel:%d/" % sixel,
+               "--benchmark_format=json"], capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"][0]["cpu_ms"] / 1000
+
+
+def paced_against_benchmark(build, advert, tmp, m):
     """The program's own CPU in a paced run (70 frames a second, 10 s, 160x50 cells of 8x16) against
     what the in-process benchmarks give the same frames. The paced run's start-up (the CPU of a
     --frames 1 run, the same start) is taken off, as the benchmarks have none. Two benchmarks: the
     drawing paced as the run paces it, with its one write a frame into a pseudo-terminal
     (BM_TerminalPaced: what a paced loop costs on this machine, its wake-ups and cold caches
-    included), and the drawing in a loop that never sleeps (BM_Terminal*, a frame's CPU x 700);
-    the advert's own frame (BM_FrameWithMessage) is added to both. The paced runs' medians of
-    three."""
+    included), run by turns with the paced runs so that both meet the machine as busy; and the
+    drawing in a loop that never sleeps (BM_Terminal*, a frame's CPU x 700). The advert's own
+    frame (BM_FrameWithMessage) is added to both. Medians of three."""
     frames = TEN_SECONDS
     frame = m.get("BM_FrameWithMessage")
     frame_s = in_ms(frame, "cpu_time") / 1000 if frame else 0
     lines = ["| drawing | paced run, program's CPU | its start-up | the drawing paced, one write a frame | ratio | "
              "the drawing unpaced, CPU a frame x %d | ratio |" % frames, "|---|---|---|---|---|---|---|"]
-    for what, graphics, answers, name, paced in [("braille", "braille", [], "BM_TerminalBraille", "0"),
-                                                 ("sixel, whole images", "auto", SIXEL, "BM_TerminalSixel", "1")]:
+    for what, graphics, answers, name, sixel in [("braille", "braille", [], "BM_TerminalBraille", 0),
+                                                 ("sixel, whole images", "auto", SIXEL, "BM_TerminalSixel", 1)]:
         b = terminal(m, name, "160/50")
-        p = m.get("BM_TerminalPaced/sixel:%s/iterations:1/real_time" % paced)
-        runs = [fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, frames) for _ in range(3)]
+        runs, paced = [], []
+        for _ in range(3):
+            paced.append(paced_benchmark(build, sixel))
+            runs.append(fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, frames))
         start = fake_terminal(advert, tmp, "160x50", "8x16", graphics, answers, 1)
-        if not b or not p or any("program_cpu" not in f for f in runs + [start]):
+        if not b or any("program_cpu" not in f for f in runs + [start]):
             continue
         ran = sorted(float(f["program_cpu"]) for f in runs)[1]
         started = float(start["program_cpu"])
         own = ran - started
-        paced_bench = p["cpu_ms"] / 1000 + frame_s * frames
+        paced_bench = sorted(paced)[1] + frame_s * frames
         hot = (b["s_per_frame"] + frame_s) * frames
         lines.append("| %s | %.0f ms | %.0f ms | %.0f ms | %.2f | %.0f ms | %.2f |" % (
             what, ran * 1000, started * 1000, paced_bench * 1000, own / paced_bench, hot * 1000, own / hot))
@@ -535,7 +544,7 @@ def main():
         sizes = recording_sizes(advert, tmp)
         step("the program in a pseudo-terminal")
         terminal = terminal_cpu(advert, tmp)
-        paced = paced_against_benchmark(advert, tmp, m)
+        paced = paced_against_benchmark(build, advert, tmp, m)
         step("the window under Xvfb and sway")
         window = window_cpu(advert)
         step("the screensaver under Xvfb")
@@ -589,7 +598,8 @@ def main():
         "own user plus system time over %d frames at 70 a second, median of three; each ratio is the run" % TEN_SECONDS,
         "less its start-up, a `--frames 1` run's CPU, over the benchmark beside it, each with the advert's",
         "frame `BM_FrameWithMessage` added; `BM_TerminalPaced` draws the same frames at 70 a second and",
-        "writes each once into a pseudo-terminal, `BM_Terminal*` draws them in a loop that never sleeps):",
+        "writes each once into a pseudo-terminal, by turns with the paced runs, median of three;",
+        "`BM_Terminal*` draws them in a loop that never sleeps):",
         "",
     ] + paced + [
         "",
