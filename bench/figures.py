@@ -314,12 +314,16 @@ def stop(server):
 
 
 class Xvfb(OwnServer):
-    """An Xvfb of its own, its display in .env; .env is None when it did not start."""
+    """An Xvfb of its own, its display in .env; .env is None when it did not start. -noreset, as
+    the tests start theirs (tests/lib.sh): when its last client leaves (the program's check that
+    the display answers), Xvfb would start afresh, and on a busy machine the program's own
+    connection, made meanwhile, was seen refused."""
 
     def __init__(self, size, *extra):
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"]
-                                       + list(extra), pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp",
+                                        "-noreset"] + list(extra), pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
