@@ -16,7 +16,6 @@ if [ -z "$(apt-cache showsrc libpng1.6 2>/dev/null | head -1)" ]; then
     exit 77
 fi
 
-stop_wine() { [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null; }
 test_folder stop_wine
 
 # The build: libpng once for the folder, then the program.
@@ -39,7 +38,7 @@ check "the Windows program is an x86-64 PE" sh -c 'x86_64-w64-mingw32-objdump -f
 
 # Wine: a prefix of the test's own, no display (the console needs none), no Mono or Gecko asked for.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+use_wine
 if ! timeout 180 wine wineboot -i >"$tmp/wineboot.log" 2>&1; then
     cat "$tmp/wineboot.log"
     echo "FAILED: the Wine prefix was not made"
@@ -113,7 +112,7 @@ check "--record .mp4: status 2, 'this build records no video', nothing written" 
 # kept ($tmp/pane.bytes, tmux's pipe-pane; Wine starts once it is attached).
 cat >"$tmp/in-console.sh" <<SCRIPT
 #!/bin/bash
-export TERM=xterm-256color WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export TERM=xterm-256color WINEPREFIX='$WINEPREFIX' TMPDIR='$TMPDIR' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 for _ in \$(seq 100); do [ -e '$tmp/pane.bytes' ] && break; sleep 0.1; done
 wine '$exe' "\$@" 2>'$tmp/console-err'
 echo "STATUS=\$?"

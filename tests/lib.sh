@@ -23,6 +23,17 @@ test_folder() {
     trap 'eval "$at_exit"; stop_tmux; stop_xvfb; rm -rf "$tmp"' EXIT
 }
 
+# Wine with a prefix of the test's own in $tmp (call after test_folder stop_wine), no Mono or Gecko
+# asked for. Its wineserver's folder goes in $tmp too: wineserver makes one in TMPDIR, and every
+# Wine command of the test, `wineserver -k` among them, must look there, or each makes another in
+# /tmp that outlives the test.
+use_wine() {
+    mkdir -p "$tmp/wine-tmp"
+    export WINEPREFIX=$tmp/prefix TMPDIR=$tmp/wine-tmp WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+}
+# Stops the wineserver of the test's prefix (by the prefix: the server of no other Wine).
+stop_wine() { [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null; }
+
 # check NAME COMMAND...: runs the command and counts it as passed or failed; its status is the
 # command's, so that `check ... || show-why` shows why only on a failure.
 check() {

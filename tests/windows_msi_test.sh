@@ -14,13 +14,12 @@ if [ ! -f "$msi" ]; then
     exit 77
 fi
 
-stop_wine() { [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null; }
 test_folder stop_wine
 # No display: the installer runs without its user interface (/qn), as an administrator's script
 # runs it.
 unset DISPLAY WAYLAND_DISPLAY
-export HOME=$tmp/home WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+use_wine
+export HOME=$tmp/home WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 if ! timeout 180 wine wineboot -i >"$tmp/wineboot.log" 2>&1; then
     cat "$tmp/wineboot.log"

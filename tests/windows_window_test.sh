@@ -20,10 +20,9 @@ for program in "$exe" "$scr" "$build/starlit-virtual-keys-test.exe" "$build/star
 done
 
 # Wine: a prefix of the test's own, no Mono or Gecko asked for, no menu entries made in HOME.
-stop_wine() { [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null; }
 test_folder stop_wine
-export HOME=$tmp/home WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+use_wine
+export HOME=$tmp/home WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 start_xvfb 1280x1024
 if ! timeout 180 wine wineboot -i >"$tmp/wineboot.log" 2>&1; then
