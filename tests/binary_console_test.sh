@@ -32,11 +32,7 @@ for second in $(seq 200); do
 done
 echo "screen begin"; base64 </dev/vcsa1; echo "screen end"
 echo "drawn"
-wait "$advert"
-echo "status $?"
-sleep 1
-echo "exit screen begin"; base64 </dev/vcsa1; echo "exit screen end"
-echo "errors begin"; cat /tmp/err; echo "errors end"
+report_ending "$advert"
 WORK
 guest_boot "$tmp/work.sh" -vga std
 

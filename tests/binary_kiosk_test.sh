@@ -36,11 +36,7 @@ echo "mode $(head -1 /sys/class/drm/card0-*/modes)"
 setsid -c /build/starlit-advert --display window --seed 1234.5 --fps 1e-9 </dev/tty1 >/dev/tty1 2>/tmp/err &
 advert=$!
 echo "started"
-wait "$advert"
-echo "status $?"
-sleep 1
-echo "exit screen begin"; base64 </dev/vcsa1; echo "exit screen end"
-echo "errors begin"; cat /tmp/err; echo "errors end"
+report_ending "$advert"
 # The test looks at the display, then presses Enter.
 read -r -t 60 line </dev/tty1
 WORK

@@ -80,7 +80,8 @@ guest_modules() {
 }
 
 # guest_boot SCRIPT [QEMU OPTION...]: packs the initramfs with SCRIPT as the guest's work (run by
-# its init with the report going to the serial port, then the machine powers off), and boots it
+# its init with the report going to the serial port, with report_ending PID at hand, then the
+# machine powers off), and boots it
 # on one emulated core in the background ($guest_pid), for 290 seconds at most.
 guest_boot() {
     local script=$1
@@ -92,10 +93,21 @@ mount -t devtmpfs dev /dev
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 for module in $(cat /modules.order); do insmod "/$module" || echo "guest: insmod $module failed"; done
-sh /work.sh </dev/null >/dev/ttyS0 2>&1
+sh -c '. /report.sh; . /work.sh' </dev/null >/dev/ttyS0 2>&1
 echo "guest: done"
 poweroff -f
 INIT
+    # What every work script reports once the program it started ends: its status, the console's
+    # screen after it (/dev/vcsa1) and what it wrote to /tmp/err.
+    cat >"$root/report.sh" <<'REPORT'
+report_ending() {
+    wait "$1"
+    echo "status $?"
+    sleep 1
+    echo "exit screen begin"; base64 </dev/vcsa1; echo "exit screen end"
+    echo "errors begin"; cat /tmp/err; echo "errors end"
+}
+REPORT
     chmod 755 "$root/init"
     cp "$script" "$root/work.sh"
     (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$tmp/initrd.gz"
