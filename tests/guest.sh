@@ -81,8 +81,8 @@ guest_modules() {
 
 # guest_boot SCRIPT [QEMU OPTION...]: packs the initramfs with SCRIPT as the guest's work (run by
 # its init with the report going to the serial port, with report_ending PID at hand, then the
-# machine powers off), and boots it
-# on one emulated core in the background ($guest_pid), for 290 seconds at most.
+# machine powers off), and boots it on one emulated core in the background ($guest_pid), for
+# 290 seconds at most.
 guest_boot() {
     local script=$1
     shift
