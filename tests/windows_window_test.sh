@@ -130,7 +130,12 @@ check "from the menu: the window appears" within 300 find_window 960x720
 press x
 box_shown() { find_window && [ "$(size_of "$window")" != 960x720 ]; }
 check "from the menu: a message box follows the window" within 200 box_shown
-box_drawn() { import -window "$window" "$tmp/box.png" 2>/dev/null && [ "$(identify -format %k "$tmp/box.png")" -gt 2 ]; }
+# Each look finds the box again and is bounded by itself: on a loaded machine import was seen to
+# hang on the window first taken as the box, try after try, until the test's own bound ended it.
+box_drawn() {
+    box_shown && timeout 5 "$(type -P import)" -window "$window" "$tmp/box.png" 2>/dev/null &&
+        [ "$(identify -format %k "$tmp/box.png")" -gt 2 ]
+}
 check "the box shows the board's name and number: lit pixels in it" eventually box_drawn
 press Return
 check "its OK ends the program: status 0" ended "$advert" 20
