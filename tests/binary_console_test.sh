@@ -49,10 +49,8 @@ monitor "sendkey q" >/dev/null
 check "a key on the machine's keyboard ends it" guest_waits_for "status 0" 60 || grep '^status' "$tmp/serial.log"
 guest_waits_for "exit screen end" 30
 guest_block "exit screen" | base64 -d >"$tmp/exit"
-text() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); rows, cols = d[0], d[1]
-for r in range(rows): print(bytes(d[4 + 2 * (r * cols + c)] for c in range(cols)).decode("cp437").rstrip())' "$1"; }
-check "the board's name on the console" grep -q "THE STARLIT COVE BBS" <(text "$tmp/exit")
-check "its number" grep -q "(723) 555-0117" <(text "$tmp/exit")
+check "the board's name on the console" grep -q "THE STARLIT COVE BBS" <(vcsa_text "$tmp/exit")
+check "its number" grep -q "(723) 555-0117" <(vcsa_text "$tmp/exit")
 check "nothing on standard error" test -z "$(guest_block errors)" || guest_block errors
 guest_waits_for "guest: done" 60
 stop_guest

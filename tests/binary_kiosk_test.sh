@@ -80,10 +80,8 @@ check "a key on the machine's keyboard ends it: status 0" guest_waits_for "statu
     tr -d '\r' <"$tmp/serial.log" | grep '^status'
 guest_waits_for "errors end" 30
 guest_block "exit screen" | base64 -d >"$tmp/exit"
-text() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); rows, cols = d[0], d[1]
-for r in range(rows): print(bytes(d[4 + 2 * (r * cols + c)] for c in range(cols)).decode("cp437").rstrip())' "$1"; }
-check "the console shows the board's name" grep -q "THE STARLIT COVE BBS" <(text "$tmp/exit")
-check "and its number" grep -q "(723) 555-0117" <(text "$tmp/exit")
+check "the console shows the board's name" grep -q "THE STARLIT COVE BBS" <(vcsa_text "$tmp/exit")
+check "and its number" grep -q "(723) 555-0117" <(vcsa_text "$tmp/exit")
 monitor "screendump $tmp/after.ppm" >/dev/null
 eventually test -s "$tmp/after.ppm"
 python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' "$tmp/after.ppm" >"$tmp/after.rgb"
