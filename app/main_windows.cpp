@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/error_box_windows.hpp"
 #include "app/main_platform.hpp"
 #include "outputs/gdi_window/gdi_window.hpp"
 #include "process/process.hpp"
@@ -46,6 +47,7 @@ void put_console_back() {
 namespace app::platform {
 
 void set_up() {
+    keep_errors_for_a_box();
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (!::GetConsoleMode(out, &saved_output_mode)) return;
     saved_code_page = ::GetConsoleOutputCP();

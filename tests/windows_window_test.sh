@@ -50,6 +50,9 @@ find_window() {
     return 1
 }
 size_of() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+# sized SIZE: $window is of SIZE now (looked at on each call: a retry of `test "$(size_of ...)"`
+# would retry the size read once, before the window changed).
+sized() { [ "$(size_of "$window")" = "$1" ]; }
 # press KEY...: the keys, typed into $window (focused first: Wine takes keys of the focused window).
 press() { xdotool windowfocus --sync "$window" 2>/dev/null; xdotool key "$@" 2>/dev/null; }
 # shows PICTURE WIDTH HEIGHT TOP: the screenshot of $window is PICTURE (raw RGB, WIDTH wide) from
@@ -90,10 +93,10 @@ press shift ctrl alt
 sleep 1
 check "Shift, Ctrl and Alt alone do not end it" kill -0 "$advert"
 press alt+Return
-check "Alt+Enter: full screen, 1280x1024" within 100 test "$(size_of "$window")" = 1280x1024
+check "Alt+Enter: full screen, 1280x1024" within 100 sized 1280x1024
 check "full screen: the frame at 1280x960, letterboxed" eventually shows "$tmp/1280.rgb" 1280 1024 32
 press alt+Return
-check "Alt+Enter again: the window as it was, 800x700" within 100 test "$(size_of "$window")" = 800x700
+check "Alt+Enter again: the window as it was, 800x700" within 100 sized 800x700
 check "and its picture" eventually shows "$tmp/800.rgb" 800 700 50
 check "Alt+Enter is no key for the advert: it still runs" kill -0 "$advert"
 press q
@@ -140,6 +143,16 @@ check "the box shows the board's name and number: lit pixels in it" eventually b
 press Return
 check "its OK ends the program: status 0" ended "$advert" 20
 check "status 0 from the menu" test "$status" = 0
+
+# Started from the menu with an option it refuses: what it says would close with its console
+# unread, so it shows in a box too (an error box of its own: no window came before it).
+timeout 120 wine "$build/starlit-start-from-menu.exe" "$(win "$exe")" --frames many >"$tmp/out" 2>"$tmp/err" </dev/null &
+advert=$!
+error_box() { find_window && box_drawn; }
+check "from the menu, a refused option: a box says why" within 300 error_box
+press Return
+check "its OK ends the program" ended "$advert" 20
+check "with the status of a refused option, 2" test "$status" = 2
 
 # The screensaver, full screen on two monitors (Xinerama's two heads; Xvfb lays both at 0,0).
 # saver_ends NAME ACTION...: /s shows a window over each monitor, and ACTION ends it, status 0.
