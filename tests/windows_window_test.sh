@@ -3,10 +3,12 @@
 # (BUILD: the Windows build of the windows_build fixture). The window shows golden frame 1
 # enlarged by the window's rule, pixel for pixel, at its size, resized and full screen (Alt+Enter
 # and back); Shift, Ctrl and Alt alone do not end it, a key and Alt+F4 do, with status 0 and the
-# exit screen on standard output; at 70 frames a second it sleeps between frames; started as the
-# Start menu starts it, the exit screen shows in a message box. The screensaver: /s covers every
-# monitor and ends on a key, a click or a move of the mouse but not on a jiggle; /p draws inside
-# the window it is given and ends when that goes; /c shows its box; a wrong argument says so.
+# exit screen on standard output; at 70 frames a second it sleeps between frames, and goes on
+# while its menu is open and while it is moved; started as the Start menu starts it, the exit
+# screen shows in a message box (and what it says on standard error in one of its own). The
+# screensaver: /s covers every monitor and ends on a key, a click or a move of the mouse but not on
+# a jiggle; /p draws inside the window it is given and ends when that goes; /c shows its box; a
+# wrong argument says so.
 set -u
 build=$1 enlarged=$2
 source "$(dirname "$0")/lib.sh"
@@ -120,6 +122,20 @@ used=$(( $(ticks) - before ))
 check "at 70 frames a second it sleeps between frames: $used ticks of $(getconf CLK_TCK) a second in 4 seconds" \
     test "$used" -lt $((2 * $(getconf CLK_TCK)))
 check "the picture moves on" window_draws_on "$window"
+# While the window's menu is open, and while it is moved (Windows holds the window's messages in
+# a loop of its own for both, as for a drag with the mouse), the advert goes on.
+press alt+Return
+check "Alt+Enter from --fullscreen: the window, 960x720" within 100 sized 960x720
+left() { xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X:/ {print $4}'; }
+was=$(left)
+press alt+space
+check "its menu open (Alt+Space): the picture moves on" window_draws_on "$window"
+xdotool key m Right Right Right 2>/dev/null
+moved() { [ "$(left)" != "$was" ]; }
+check "moved with the keyboard (its menu's Move): the window moves" eventually moved
+check "and while it is moved, the picture moves on" window_draws_on "$window"
+xdotool key Return 2>/dev/null
+check "the menu and the move are no keys for the advert: it still runs" kill -0 "$advert"
 press alt+F4
 check "Alt+F4 closes it" ended "$advert" 20
 check "closing it ends it as a key does: status 0" test "$status" = 0

@@ -1,15 +1,23 @@
 // The desktop window on Windows, drawn with GDI: the DIB picture at the window's inside size,
-// copied to the window where it changed. Its messages are taken between frames (the machine's
-// pacer asks input_waiting() every 20 ms while it sleeps, so a key ends even the slowest frame at
-// once and Windows never finds the window not responding).
+// copied to the window where it changed. The window lives on a thread of its own, which does
+// nothing but take its messages: while the window is dragged or resized, or its menu is open,
+// Windows keeps that thread in a loop of its own until the mouse or key is let go, and the advert,
+// on the program's thread, goes on meanwhile. The two share the picture and the keys under one
+// lock; the advert's thread draws a frame into the picture and marks what changed for painting.
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "outputs/gdi_window/dib_picture.hpp"
@@ -26,6 +34,8 @@ constexpr wchar_t window_class[] = L"org.starlitcove.StarlitAdvert";
 constexpr wchar_t window_title[] = L"The Starlit Cove BBS";
 constexpr DWORD windowed_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD full_screen_style = WS_POPUP;
+// Asks the window's thread to let the window go (and then to end).
+constexpr UINT go_message = WM_APP + 1;
 
 bool held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
 
@@ -63,9 +73,12 @@ WINDOWPLACEMENT placement() {
     return p;
 }
 
-// What the window's procedure gathers between frames and what it keeps of the window.
+// The window and what its thread gathers for the advert's. `lock` guards the picture, the keys
+// and the flags; the rest is the window thread's own.
 struct State {
     HWND window = nullptr;
+    std::mutex lock;
+    std::condition_variable key_came;  // a key or the close, for the failure report's wait
     DibPicture picture;
     std::vector<std::string> keys;  // for the next present()
     bool closed = false;
@@ -74,17 +87,17 @@ struct State {
     WINDOWPLACEMENT windowed = placement();  // where the window goes back to from full screen
     wchar_t high_surrogate = 0;
 
-    void show(const std::vector<RECT>& rects) {
+    // The window's thread: the picture drawn again at the window's inside size.
+    void take_size() {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!picture.resize(client.right, client.bottom)) return;
+        const std::vector<RECT> rects = picture.redraw();
         if (rects.empty()) return;
         HDC dc = GetDC(window);
         for (const RECT& r : rects) picture.show(dc, r);
         ReleaseDC(window, dc);
-    }
-
-    void take_size() {
-        RECT client{};
-        GetClientRect(window, &client);
-        if (picture.resize(client.right, client.bottom)) show(picture.redraw());
     }
 
     // Alt+Enter: a borderless window over the whole monitor it is on, and back to where it was.
@@ -109,8 +122,20 @@ struct State {
 
     void key(std::optional<std::string> text) {
         if (!text) return;
-        keys.push_back(std::move(*text));
-        key_pressed = true;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            keys.push_back(std::move(*text));
+            key_pressed = true;
+        }
+        key_came.notify_all();
+    }
+
+    void close() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            closed = true;
+        }
+        key_came.notify_all();
     }
 
     void character(wchar_t unit, bool with_alt) {
@@ -131,13 +156,20 @@ struct State {
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     State* s = state_of<State>(window, message, lparam);
     if (!s) return DefWindowProcW(window, message, wparam, lparam);
-    if (LRESULT result; paint_message(window, message, s->picture, result)) return result;
+    if (message == WM_ERASEBKGND || message == WM_PAINT) {
+        const std::lock_guard<std::mutex> hold(s->lock);
+        if (LRESULT result; paint_message(window, message, s->picture, result)) return result;
+    }
     switch (message) {
+    case go_message:
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
     case WM_CLOSE:
-        s->closed = true;  // the window stays until the advert lets it go
+        s->close();  // the window stays until the advert lets it go
         return 0;
     case WM_ENDSESSION:
-        if (wparam) s->closed = true;
+        if (wparam) s->close();
         return 0;
     case WM_SIZE:
         if (s->window && wparam != SIZE_MINIMIZED) s->take_size();
@@ -181,6 +213,51 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// What the window's thread is started with, and what it says once the window is open or cannot be.
+struct Opening {
+    State* state;
+    WindowOptions options;
+    std::promise<std::string> opened;  // empty, or why there is no window
+};
+
+// The window's thread: opens the window, then hands it its messages until it is let go.
+void window_thread(Opening* opening) {
+    State& s = *opening->state;
+    const WindowOptions options = opening->options;
+    use_device_pixels();
+    if (!register_window_class(window_class, window_procedure, true)) {
+        opening->opened.set_value("cannot open a window: its class cannot be registered");
+        return;
+    }
+    RECT work{0, 0, 320 * options.scale, 240 * options.scale};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int scale = fitting_scale(options.scale, work);
+    if (scale < options.scale && !without_console()) {
+        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%ldx%ld): using --scale %d\n",
+                     options.scale, work.right - work.left, work.bottom - work.top, scale);
+    }
+    const SIZE size = framed_size(scale);
+    const int x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
+    s.window = CreateWindowExW(0, window_class, window_title, windowed_style, x, y, size.cx, size.cy, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), &s);
+    if (!s.window) {
+        opening->opened.set_value("cannot open a window (CreateWindowEx failed, error " + std::to_string(GetLastError()) + ")");
+        return;
+    }
+    set_program_icon(s.window);
+    ShowWindow(s.window, SW_SHOWNORMAL);
+    SetForegroundWindow(s.window);
+    s.take_size();
+    if (options.fullscreen) s.switch_full_screen();
+    opening->opened.set_value({});  // `opening` is gone from here on
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 class WindowOutput final : public Output {
 public:
     explicit WindowOutput(WindowOptions options) : options_(options) {}
@@ -193,12 +270,9 @@ public:
     bool wait_for_key(const std::function<bool()>& stop) override;
 
 private:
-    void take_messages_now() {
-        if (!take_messages()) state_->closed = true;
-    }
-
     WindowOptions options_;
     std::unique_ptr<State> state_;
+    std::thread thread_;
     bool opened_ = false;
     std::string exit_text_;
 };
@@ -211,49 +285,44 @@ WindowOutput::~WindowOutput() {
 
 std::string WindowOutput::open() {
     without_console();  // a console of the program's own is let go before the window shows
-    use_device_pixels();
-    if (!register_window_class(window_class, window_procedure, true)) return "cannot open a window: its class cannot be registered";
-    RECT work{0, 0, 320 * options_.scale, 240 * options_.scale};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int scale = fitting_scale(options_.scale, work);
-    if (scale < options_.scale && !without_console()) {
-        std::fprintf(stderr, "starlit-advert: --scale %d does not fit the desktop (%ldx%ld): using --scale %d\n",
-                     options_.scale, work.right - work.left, work.bottom - work.top, scale);
-    }
-    const SIZE size = framed_size(scale);
-    const int x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
-    const int y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
     state_ = std::make_unique<State>();
-    state_->window = CreateWindowExW(0, window_class, window_title, windowed_style, x, y, size.cx, size.cy, nullptr,
-                                     nullptr, GetModuleHandleW(nullptr), state_.get());
-    if (!state_->window) {
+    Opening opening{state_.get(), options_, {}};
+    std::future<std::string> opened = opening.opened.get_future();
+    try {
+        thread_ = std::thread(window_thread, &opening);
+    } catch (const std::system_error&) {
         state_.reset();
-        return "cannot open a window (CreateWindowEx failed, error " + std::to_string(GetLastError()) + ")";
+        return "cannot open a window: no thread for it can be started";
     }
-    set_program_icon(state_->window);
-    ShowWindow(state_->window, SW_SHOWNORMAL);
-    SetForegroundWindow(state_->window);
-    state_->take_size();
-    if (options_.fullscreen) state_->switch_full_screen();
+    std::string why = opened.get();
+    if (!why.empty()) {
+        thread_.join();
+        state_.reset();
+        return why;
+    }
     opened_ = true;
     return {};
 }
 
 Event WindowOutput::present(const Picture& picture, KeyBuffer& keys) {
     if (!state_) return Event::None;
-    take_messages_now();
-    for (std::string& key : state_->keys) keys.push(std::move(key));
-    state_->keys.clear();
-    if (state_->closed) return Event::Closed;
-    state_->show(state_->picture.draw(picture));
+    std::vector<RECT> changed;
+    {
+        const std::lock_guard<std::mutex> hold(state_->lock);
+        for (std::string& key : state_->keys) keys.push(std::move(key));
+        state_->keys.clear();
+        if (state_->closed) return Event::Closed;
+        changed = state_->picture.draw(picture);
+    }
+    // Painted by the window's thread (WM_PAINT), from the picture as it is then.
+    for (const RECT& r : changed) InvalidateRect(state_->window, &r, FALSE);
     return Event::None;
 }
 
 void WindowOutput::close(const Picture&) {
     if (!state_) return;
-    DestroyWindow(state_->window);
-    state_->window = nullptr;
-    take_messages();  // the messages of its going, so that nothing of it is left on the screen
+    PostMessageW(state_->window, go_message, 0, 0);
+    thread_.join();  // the window gone, and the messages of its going taken
     state_.reset();
 }
 
@@ -261,19 +330,20 @@ void WindowOutput::show_text(const TextScreen& text) { exit_text_ = exit_box_tex
 
 bool WindowOutput::input_waiting() {
     if (!state_) return false;
-    take_messages_now();
+    const std::lock_guard<std::mutex> hold(state_->lock);
     return !state_->keys.empty() || state_->closed;
 }
 
 bool WindowOutput::wait_for_key(const std::function<bool()>& stop) {
     if (!state_) return false;
-    take_messages_now();
+    std::unique_lock<std::mutex> hold(state_->lock);
     state_->key_pressed = false;  // the report empties the keyboard buffer first
     state_->keys.clear();
-    while (!stop()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        take_messages_now();
-        if (state_->key_pressed || state_->closed) return true;
+    while (!state_->key_pressed && !state_->closed) {
+        hold.unlock();
+        if (stop()) return true;
+        hold.lock();
+        state_->key_came.wait_for(hold, std::chrono::milliseconds(50));
     }
     return true;
 }
