@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "outputs/gdi_window/window_class.hpp"
@@ -18,7 +19,8 @@ namespace {
 // More than any message of the program's; what comes beyond it is left out of the box.
 constexpr std::size_t kept_at_most = 16384;
 
-HANDLE console_error = INVALID_HANDLE_VALUE;  // the console's standard error, written on
+int console_fd = -1;                          // the console's standard error, kept open
+HANDLE console_error = INVALID_HANDLE_VALUE;  // its handle, written on
 HANDLE from_pipe = INVALID_HANDLE_VALUE;      // what the program writes on standard error
 std::thread reader;
 std::string kept;
@@ -40,7 +42,8 @@ void show_box() {
     _close(2);  // the pipe's last writer: the reader sees its end
     reader.join();
     ::CloseHandle(from_pipe);
-    ::SetStdHandle(STD_ERROR_HANDLE, console_error);
+    _dup2(console_fd, 2);  // standard error the console's again
+    ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
     if (kept.empty()) return;
     while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
     ::MessageBoxW(nullptr, outputs::gdi::wide(kept).c_str(), L"The Starlit Cove BBS",
@@ -55,18 +58,31 @@ void keep_errors_for_a_box() {
     if (!err || err == INVALID_HANDLE_VALUE || !::GetConsoleMode(err, &mode) || ::GetConsoleProcessList(processes, 2) != 1) {
         return;
     }
+    // The console's descriptor kept: putting the pipe in its place closes the one it replaces.
+    console_fd = _dup(2);
+    if (console_fd < 0) return;
     HANDLE to_pipe = INVALID_HANDLE_VALUE;
-    if (!::CreatePipe(&from_pipe, &to_pipe, nullptr, 0)) return;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(to_pipe), _O_WRONLY | _O_BINARY);
+    const int fd = ::CreatePipe(&from_pipe, &to_pipe, nullptr, 0)
+                       ? _open_osfhandle(reinterpret_cast<intptr_t>(to_pipe), _O_WRONLY | _O_BINARY)
+                       : -1;
     if (fd < 0 || _dup2(fd, 2) != 0) {
-        if (fd >= 0) _close(fd); else ::CloseHandle(to_pipe);
-        ::CloseHandle(from_pipe);
+        if (fd >= 0) _close(fd);
+        else if (to_pipe != INVALID_HANDLE_VALUE) ::CloseHandle(to_pipe);
+        if (from_pipe != INVALID_HANDLE_VALUE) ::CloseHandle(from_pipe);
+        _close(console_fd);
         return;
     }
     _close(fd);
-    console_error = err;
+    console_error = reinterpret_cast<HANDLE>(_get_osfhandle(console_fd));
     ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
-    reader = std::thread(pass_on);
+    try {
+        reader = std::thread(pass_on);
+    } catch (const std::system_error&) {
+        _dup2(console_fd, 2);  // no thread to read the pipe: standard error as it was
+        ::SetStdHandle(STD_ERROR_HANDLE, err);
+        ::CloseHandle(from_pipe);
+        return;
+    }
     std::atexit(show_box);
 }
 
