@@ -161,14 +161,18 @@ check "its OK ends the program: status 0" ended "$advert" 20
 check "status 0 from the menu" test "$status" = 0
 
 # Started from the menu with an option it refuses: what it says would close with its console
-# unread, so it shows in a box too (an error box of its own: no window came before it).
+# unread, so it shows in a box too (an error box of its own: no window came before it). In an X
+# server and Wine session of its own, as each run here: nothing of the last run's is left to
+# take the keys or stand for the box.
+new_xvfb 1280x1024
 timeout 120 wine "$build/starlit-start-from-menu.exe" "$(win "$exe")" --frames many >"$tmp/out" 2>"$tmp/err" </dev/null &
 advert=$!
 error_box() { find_window && box_drawn; }
-check "from the menu, a refused option: a box says why" within 300 error_box
+check "from the menu, a refused option: a box says why" within 300 error_box ||
+    { xdotool search --name . getwindowname %@ 2>/dev/null; cat "$tmp/out" "$tmp/err"; }
 press Return
 check "its OK ends the program" ended "$advert" 20
-check "with the status of a refused option, 2" test "$status" = 2
+check "with the status of a refused option, 2" test "$status" = 2 || echo "status $status"
 
 # The screensaver, full screen on two monitors (Xinerama's two heads; Xvfb lays both at 0,0).
 # saver_ends NAME ACTION...: /s shows a window over each monitor, and ACTION ends it, status 0.
@@ -198,6 +202,7 @@ saver_ends "a move of the mouse" mousemove_relative 40 0
 # The preview inside a window the test makes, as the settings dialog hands one over.
 new_xvfb 1280x1024
 rm -f "$tmp/close"
+: >"$tmp/parent"  # there before the background run opens it, for the first look
 timeout 120 wine "$build/starlit-preview-parent.exe" 200 160 "$(win "$tmp/close")" >"$tmp/parent" 2>/dev/null </dev/null &
 parent=$!
 handle_written() { [ -n "$(tr -d '\r\n' <"$tmp/parent")" ]; }
