@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "process/console_switch.hpp"
 #include "process/process_platform.hpp"
 
 namespace process {
@@ -75,6 +76,8 @@ extern "C" void on_signal(int signal, siginfo_t* info, void*) {
         resized = 1;
     } else if (signal == SIGTSTP) {
         stop_for_a_while();
+    } else if (answer_console_switch(signal)) {
+        // The kernel's, about a switch of the virtual terminal: answered.
     } else if (signal == SIGXFSZ && info && info->si_code == SI_USER && info->si_pid == getpid()) {
         // The file size limit: the write that crossed it fails, and its writer says so.
     } else if (!is_end_signal(signal) || ask_to_end() == Ending::Now) {
@@ -156,7 +159,9 @@ void install_signals() {
     // No SA_RESTART for the endings, so that a wait for a key is cut short too.
     for (int s : end_signals) catch_signal(s, 0);
     for (int s : fatal_signals) catch_signal(s, 0);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, 0);
+    // The first two also say a virtual terminal is switched (console_switch.hpp): what they cut
+    // short is taken up again.
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, s <= SIGRTMIN + 1 ? SA_RESTART : 0);
     catch_signal(SIGTSTP, SA_RESTART);
     catch_signal(SIGWINCH, SA_RESTART);
     std::signal(SIGPIPE, SIG_IGN);

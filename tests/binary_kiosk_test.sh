@@ -5,7 +5,8 @@
 # the shipped unit does; the display (the monitor's screendump) shows a frame of the golden run
 # enlarged by the window's rule to 960x720, letterboxed 4:3 in the middle, black beside it. A key
 # on the machine's keyboard (sendkey) ends it with status 0, and the console shows the board's
-# name and number again. Where no display can be had, the window says why and ends with status 1.
+# name and number again. Switched to another console and back, the display shows that console and
+# then the advert again. Where no display can be had, the window says why and ends with status 1.
 set -u
 bin=$1
 find_frame=$2
@@ -32,6 +33,8 @@ export TERM=linux LC_ALL=C.UTF-8 HOME=/tmp LD_LIBRARY_PATH=/lib/x86_64-linux-gnu
 unset DISPLAY WAYLAND_DISPLAY
 for tenth in $(seq 100); do [ -e /dev/dri/card0 ] && break; sleep 0.1; done
 echo "mode $(head -1 /sys/class/drm/card0-*/modes)"
+# The second console made, as a getty would make it, with a line of its own.
+echo "the second console" >/dev/tty2
 # A frame a 31.7 years: the display keeps showing the first frame.
 setsid -c /build/starlit-advert --display window --seed 1234.5 --fps 1e-9 </dev/tty1 >/dev/tty1 2>/tmp/err &
 advert=$!
@@ -75,6 +78,25 @@ check "the display shows a frame of the golden run, 960x720 by the window's rule
 check "letterboxed 4:3 in the 1280x720 mode: black beside it" picture_between "$tmp/screen.ppm" 160 1120
 check "the program still runs: the window's keys are the console's" sh -c "! grep -q '^status' '$tmp/serial.log'"
 
+# The display as raw RGB in $tmp/NAME.rgb (its screendump in $tmp/NAME.ppm).
+screen_dump() {
+    rm -f "$tmp/$1.ppm"
+    monitor "screendump $tmp/$1.ppm" >/dev/null
+    eventually test -s "$tmp/$1.ppm" || return 1
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' "$tmp/$1.ppm" >"$tmp/$1.rgb"
+}
+# The display shows a console, not the picture: no frame in it, and not what it showed before.
+console_shown() {
+    screen_dump "$1" && ! "$find_frame" "$tmp/$1.rgb" 1280 720 5 >/dev/null 2>&1 && ! cmp -s "$tmp/$1.ppm" "$tmp/screen.ppm"
+}
+# Another console and back (Ctrl+Alt+F2, Ctrl+Alt+F1): the kernel shows that console, then the
+# advert again, which runs on.
+monitor "sendkey ctrl-alt-f2" >/dev/null
+check "Ctrl+Alt+F2: the display shows the second console" within 300 console_shown away
+monitor "sendkey ctrl-alt-f1" >/dev/null
+check "Ctrl+Alt+F1: the picture again, a frame of the golden run" shown_within 60 || cat "$tmp/found"
+check "the switches end nothing: it still runs" sh -c "! grep -q '^status' '$tmp/serial.log'"
+
 monitor "sendkey q" >/dev/null
 check "a key on the machine's keyboard ends it: status 0" guest_waits_for "status 0" 60 ||
     tr -d '\r' <"$tmp/serial.log" | grep '^status'
@@ -82,10 +104,7 @@ guest_waits_for "errors end" 30
 guest_block "exit screen" | base64 -d >"$tmp/exit"
 check "the console shows the board's name" grep -q "THE STARLIT COVE BBS" <(vcsa_text "$tmp/exit")
 check "and its number" grep -q "(723) 555-0117" <(vcsa_text "$tmp/exit")
-monitor "screendump $tmp/after.ppm" >/dev/null
-eventually test -s "$tmp/after.ppm"
-python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' "$tmp/after.ppm" >"$tmp/after.rgb"
-check "the display is the console's again, not the picture" sh -c "test -s '$tmp/after.rgb' && ! '$find_frame' '$tmp/after.rgb' 1280 720 5 >/dev/null 2>&1 && ! cmp -s '$tmp/after.ppm' '$tmp/screen.ppm'"
+check "the display is the console's again, not the picture" console_shown after
 monitor "sendkey ret" >/dev/null
 check "nothing on standard error" test -z "$(guest_block errors)" || guest_block errors
 guest_waits_for "guest: done" 60

@@ -123,8 +123,10 @@ REPORT
 
 # vcsa_text FILE: the characters of a console's screen as /dev/vcsa gives it (rows, columns, the
 # cursor, then a character and its colours a cell), a line a row, in code page 437.
+# (One write of the whole screen, which a pipe holds: a reader that stops at the first match, as
+# grep -q does, leaves the writer no broken pipe to report.)
 vcsa_text() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); rows, cols = d[0], d[1]
-for r in range(rows): print(bytes(d[4 + 2 * (r * cols + c)] for c in range(cols)).decode("cp437").rstrip())' "$1"; }
+sys.stdout.write("".join(bytes(d[4 + 2 * (r * cols + c)] for c in range(cols)).decode("cp437").rstrip() + "\n" for r in range(rows)))' "$1"; }
 # guest_said LINE: the guest's report has that line.
 guest_said() { [ -e "$tmp/serial.log" ] && tr -d '\r' <"$tmp/serial.log" | grep -qx -- "$1"; }
 # guest_waits_for LINE SECONDS: waits for that line of the report while the guest runs.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "outputs/fit.hpp"
+#include "process/console_switch.hpp"
 #include "process/process.hpp"
 
 namespace outputs {
@@ -55,14 +56,32 @@ void apply(const Setting& s) {
     drmModeModeInfo mode = s.mode;
     drmModeSetCrtc(card_fd, s.crtc, s.buffer, s.x, s.y, &connector, s.has_mode ? 1 : 0, s.has_mode ? &mode : nullptr);
 }
+// The program's end or stop: the display as it was, the console's text mode, and switches to
+// another console without asking (a stopped program cannot answer); the display's mastery given
+// up, so that the console, or a program on another console, can set the display.
 void let_go() {
     if (card_fd < 0) return;
+    process::switch_consoles_without_asking();
     apply(theirs);
     if (console_fd >= 0) ::ioctl(console_fd, KDSETMODE, KD_TEXT);
+    drmDropMaster(card_fd);
 }
 void take_again() {
     if (card_fd < 0) return;
+    drmSetMaster(card_fd);
     if (console_fd >= 0) ::ioctl(console_fd, KDSETMODE, KD_GRAPHICS);
+    apply(ours);
+    process::ask_before_console_switches_again();
+}
+// A switch to another console: the display let go, so that the kernel can show that console
+// (the console's graphics mode stays with it, as the kernel keeps it for this console). On the
+// way back, the picture again: the advert drew on into its buffer meanwhile.
+void leave_console() {
+    if (card_fd >= 0) drmDropMaster(card_fd);
+}
+void back_to_console() {
+    if (card_fd < 0) return;
+    drmSetMaster(card_fd);
     apply(ours);
 }
 
@@ -210,6 +229,7 @@ std::string KioskOutput::take(const Found& found) {
     int mode_now = 0;
     if (::ioctl(STDIN_FILENO, KDGETMODE, &mode_now) == 0 && ::ioctl(STDIN_FILENO, KDSETMODE, KD_GRAPHICS) == 0) {
         console_fd = STDIN_FILENO;
+        process::ask_before_console_switches(console_fd, {leave_console, back_to_console});
     }
     slot_ = process::remember_terminal({let_go, take_again});
     picture_ = fit_4_3(width_, height_);
