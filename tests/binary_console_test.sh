@@ -5,10 +5,13 @@
 # frame of the golden run as the console shows it (half blocks: the console's font has no braille;
 # its 16 colours, bright by bold over the eight backgrounds; the message as text). A key pressed on
 # the machine's keyboard (the monitor's sendkey) ends it with status 0 and the board's name and
-# number on the console.
+# number on the console. CONSOLE says which: "text", the VGA's text mode (80x25), or
+# "framebuffer", the kernel's framebuffer console on the bochs display driver at 1280x720 (160x45
+# cells of the same font), as on a machine with a graphics card.
 set -u
 bin=$1
 console_screen=$2
+console=${3:-text}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/guest.sh"
 guest_kernel
@@ -16,8 +19,19 @@ test_folder stop_guest
 
 guest_root
 guest_program "$bin"
+display=(-vga std)
+if [ "$console" = framebuffer ]; then
+    guest_modules bochs
+    display=(-device VGA,edid=on,xres=1280,yres=720)
+fi
 cat >"$tmp/work.sh" <<'WORK'
 export TERM=linux LC_ALL=C.UTF-8 HOME=/tmp LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
+# The framebuffer console, where there is one, settled at its size first.
+if grep -q bochs /proc/modules 2>/dev/null; then
+    for tenth in $(seq 100); do [ -e /dev/fb0 ] && break; sleep 0.1; done
+    sleep 1
+fi
+echo "console $(stty size </dev/tty1)"
 # A frame a 31.7 years: the console keeps showing the first frame.
 setsid -c /build/starlit-advert --display terminal --seed 1234.5 --fps 1e-9 </dev/tty1 >/dev/tty1 2>/tmp/err &
 advert=$!
@@ -34,11 +48,12 @@ echo "screen begin"; base64 </dev/vcsa1; echo "screen end"
 echo "drawn"
 report_ending "$advert"
 WORK
-guest_boot "$tmp/work.sh" -vga std
+guest_boot "$tmp/work.sh" "${display[@]}"
 
 if ! guest_waits_for drawn 240; then
     echo "FAILED: the guest did not show the advert"; cat "$tmp/serial.log" "$tmp/qemu.log"; exit 1
 fi
+tr -d '\r' <"$tmp/serial.log" | grep '^console'
 guest_block screen | base64 -d >"$tmp/screen"
 "$console_screen" "$tmp/screen" 5 >"$tmp/found"
 check "the console shows a frame of the golden run, as its 16 colours and half blocks give it" test $? -eq 0 ||
