@@ -59,7 +59,11 @@ guest_program() {
     guest_copy "$build/lib/starlit-advert/starlit-window.so"
     rm -f "$root$build/lib/starlit-advert/starlit-window.so"
     [ -d /usr/lib/locale/C.utf8 ] && mkdir -p "$root/usr/lib/locale" && cp -r /usr/lib/locale/C.utf8 "$root/usr/lib/locale/"
-    [ -r /usr/share/terminfo/l/linux ] && mkdir -p "$root/usr/share/terminfo/l" && cp /usr/share/terminfo/l/linux "$root/usr/share/terminfo/l/"
+    # Where the system has it (Debian: /lib/terminfo), at the same place.
+    local entry
+    for entry in /etc/terminfo/l/linux /lib/terminfo/l/linux /usr/share/terminfo/l/linux; do
+        [ -r "$entry" ] && mkdir -p "$root$(dirname "$entry")" && cp "$entry" "$root$entry"
+    done
     return 0
 }
 
@@ -79,6 +83,13 @@ guest_modules() {
     done
 }
 
+# guest_init PROGRAM: the guest's init hands the machine to PROGRAM (with the libraries it needs)
+# once its modules are loaded, as the first process, instead of running the work script.
+guest_init() {
+    guest_copy "$1"
+    ln -s "$1" "$root/system-manager"
+}
+
 # guest_boot SCRIPT [QEMU OPTION...]: packs the initramfs with SCRIPT as the guest's work (run by
 # its init with the report going to the serial port, with report_ending PID at hand, then the
 # machine powers off), and boots it on one emulated core in the background ($guest_pid), for
@@ -93,6 +104,8 @@ mount -t devtmpfs dev /dev
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 for module in $(cat /modules.order); do insmod "/$module" || echo "guest: insmod $module failed"; done
+# A system manager to run as the first process, when the test gives one (guest_init).
+[ -x /system-manager ] && exec /system-manager
 sh -c '. /report.sh; . /work.sh' </dev/null >/dev/ttyS0 2>&1
 echo "guest: done"
 poweroff -f
