@@ -49,52 +49,17 @@ if ! guest_waits_for started 240; then
     echo "FAILED: the guest did not start the program"; cat "$tmp/serial.log" "$tmp/qemu.log"; exit 1
 fi
 tr -d '\r' <"$tmp/serial.log" | grep '^mode'
-# The display's picture, raw RGB, and the 960x720 in its middle cut out of it.
-screen_shows_a_frame() {
-    rm -f "$tmp/screen.ppm"
-    monitor "screendump $tmp/screen.ppm" >/dev/null
-    eventually test -s "$tmp/screen.ppm" || return 1
-    python3 - "$tmp/screen.ppm" "$tmp/picture.rgb" <<'PY' || return 1
-import sys
-d = open(sys.argv[1], 'rb').read().split(b'\n', 3)
-w, h = map(int, d[1].split())
-if (w, h) != (1280, 720):
-    sys.exit(1)
-rows = [d[3][(y * w + 160) * 3:(y * w + 1120) * 3] for y in range(h)]
-open(sys.argv[2], 'wb').write(b''.join(rows))
-PY
-    "$find_frame" "$tmp/picture.rgb" 960 720 5 >"$tmp/found" 2>&1
-}
-# Looked at until it shows one, for two minutes at most (a loaded machine emulates slowly).
-shown_within() {
-    local deadline=$((SECONDS + $1))
-    until screen_shows_a_frame; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 1
-    done
-}
-check "the display shows a frame of the golden run, 960x720 by the window's rule" shown_within 120 ||
-    { cat "$tmp/found"; head -2 "$tmp/screen.ppm" | tr '\n' ' '; echo; }
-check "letterboxed 4:3 in the 1280x720 mode: black beside it" picture_between "$tmp/screen.ppm" 160 1120
+check "the display shows a frame of the golden run, 960x720 by the window's rule" display_shows_a_frame_within 120 ||
+    { cat "$tmp/found"; head -2 "$tmp/display.ppm" | tr '\n' ' '; echo; }
+check "letterboxed 4:3 in the 1280x720 mode: black beside it" picture_between "$tmp/display.ppm" 160 1120
 check "the program still runs: the window's keys are the console's" sh -c "! grep -q '^status' '$tmp/serial.log'"
 
-# The display as raw RGB in $tmp/NAME.rgb (its screendump in $tmp/NAME.ppm).
-screen_dump() {
-    rm -f "$tmp/$1.ppm"
-    monitor "screendump $tmp/$1.ppm" >/dev/null
-    eventually test -s "$tmp/$1.ppm" || return 1
-    python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' "$tmp/$1.ppm" >"$tmp/$1.rgb"
-}
-# The display shows a console, not the picture: no frame in it, and not what it showed before.
-console_shown() {
-    screen_dump "$1" && ! "$find_frame" "$tmp/$1.rgb" 1280 720 5 >/dev/null 2>&1 && ! cmp -s "$tmp/$1.ppm" "$tmp/screen.ppm"
-}
 # Another console and back (Ctrl+Alt+F2, Ctrl+Alt+F1): the kernel shows that console, then the
 # advert again, which runs on.
 monitor "sendkey ctrl-alt-f2" >/dev/null
-check "Ctrl+Alt+F2: the display shows the second console" within 300 console_shown away
+check "Ctrl+Alt+F2: the display shows the second console" within 300 display_shows_a_console away
 monitor "sendkey ctrl-alt-f1" >/dev/null
-check "Ctrl+Alt+F1: the picture again, a frame of the golden run" shown_within 60 || cat "$tmp/found"
+check "Ctrl+Alt+F1: the picture again, a frame of the golden run" display_shows_a_frame_within 60 || cat "$tmp/found"
 check "the switches end nothing: it still runs" sh -c "! grep -q '^status' '$tmp/serial.log'"
 
 monitor "sendkey q" >/dev/null
@@ -104,7 +69,7 @@ guest_waits_for "errors end" 30
 guest_block "exit screen" | base64 -d >"$tmp/exit"
 check "the console shows the board's name" grep -q "THE STARLIT COVE BBS" <(vcsa_text "$tmp/exit")
 check "and its number" grep -q "(723) 555-0117" <(vcsa_text "$tmp/exit")
-check "the display is the console's again, not the picture" console_shown after
+check "the display is the console's again, not the picture" display_shows_a_console after
 monitor "sendkey ret" >/dev/null
 check "nothing on standard error" test -z "$(guest_block errors)" || guest_block errors
 guest_waits_for "guest: done" 60

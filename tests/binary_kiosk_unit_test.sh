@@ -4,8 +4,9 @@
 # kernel of the test's own in QEMU (tests/guest.sh) with the bochs display driver. A drop-in runs
 # the golden run (its seed, a frame a 31.7 years) in place of the unit's command line; the rest
 # is the unit's own: a user of its own in the video group, the first console its terminal. The
-# display shows a frame of the golden run letterboxed; the program runs as that user, not root; a
-# key on the machine's keyboard ends it with status 0 and the board's name and number on tty1.
+# display shows a frame of the golden run letterboxed; the program runs as that user, not root;
+# switched to another console and back, it shows that console and then the advert again; a key on
+# the machine's keyboard ends it with status 0 and the board's name and number alone on tty1.
 # The display's device is given to the video group by the test's own unit, as udev gives it.
 set -u
 build=$1
@@ -46,6 +47,8 @@ Before=starlit-advert-kiosk.service
 [Service]
 Type=oneshot
 ExecStart=/bin/sh -c 'for t in $(seq 100); do [ -e /dev/dri/card0 ] && break; sleep 0.1; done; chgrp video /dev/dri/card0; chmod 660 /dev/dri/card0'
+# The second console made, as a getty on it would make it.
+ExecStart=/bin/sh -c 'echo "the second console" >/dev/tty2'
 UNIT
 # The test's report on the serial port: the program's user, then once it ends its status and the
 # first console's screen.
@@ -86,30 +89,13 @@ if ! guest_waits_for started 240; then
 fi
 uid=$(tr -d '\r' <"$tmp/serial.log" | sed -n 's/^uid //p')
 check "the unit runs the program as a user of its own, not root (uid $uid)" test "${uid:-0}" -gt 0
-screen_shows_a_frame() {
-    rm -f "$tmp/screen.ppm"
-    monitor "screendump $tmp/screen.ppm" >/dev/null
-    eventually test -s "$tmp/screen.ppm" || return 1
-    python3 - "$tmp/screen.ppm" "$tmp/picture.rgb" <<'PY' || return 1
-import sys
-d = open(sys.argv[1], 'rb').read().split(b'\n', 3)
-w, h = map(int, d[1].split())
-if (w, h) != (1280, 720):
-    sys.exit(1)
-rows = [d[3][(y * w + 160) * 3:(y * w + 1120) * 3] for y in range(h)]
-open(sys.argv[2], 'wb').write(b''.join(rows))
-PY
-    "$find_frame" "$tmp/picture.rgb" 960 720 5 >"$tmp/found" 2>&1
-}
-shown_within() {
-    local deadline=$((SECONDS + $1))
-    until screen_shows_a_frame; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 1
-    done
-}
-check "under systemd the display shows a frame of the golden run, letterboxed" shown_within 120 ||
+check "under systemd the display shows a frame of the golden run, letterboxed" display_shows_a_frame_within 120 ||
     { cat "$tmp/found"; tr -d '\r' <"$tmp/serial.log" | tail -20; }
+# Another console and back, as the program's own user: it gives the display up and takes it again.
+monitor "sendkey ctrl-alt-f2" >/dev/null
+check "Ctrl+Alt+F2: the display shows the second console" within 300 display_shows_a_console away
+monitor "sendkey ctrl-alt-f1" >/dev/null
+check "Ctrl+Alt+F1: the picture again" display_shows_a_frame_within 60 || cat "$tmp/found"
 monitor "sendkey q" >/dev/null
 check "a key on the machine's keyboard ends it: status 0" guest_waits_for "status 0" 60 ||
     tr -d '\r' <"$tmp/serial.log" | grep '^status'

@@ -175,6 +175,45 @@ sys.stdout.write(read_prompt().decode(errors="replace"))
 PY
 }
 
+# The guest's display at 1280x720 with the program's picture enlarged to 960x720 in its middle
+# (the kiosk), read through the monitor's screendump; $find_frame is the test's frame finder.
+# display_dump NAME: the display as raw RGB in $tmp/NAME.rgb, its screendump in $tmp/NAME.ppm.
+display_dump() {
+    rm -f "$tmp/$1.ppm"
+    monitor "screendump $tmp/$1.ppm" >/dev/null
+    eventually test -s "$tmp/$1.ppm" || return 1
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read().split(b"\n", 3); sys.stdout.buffer.write(d[3])' "$tmp/$1.ppm" >"$tmp/$1.rgb"
+}
+# display_shows_a_frame: the 960x720 in the middle of the display ($tmp/display.ppm) is a frame
+# of the golden run; what the finder says in $tmp/found.
+display_shows_a_frame() {
+    display_dump display || return 1
+    python3 - "$tmp/display.ppm" "$tmp/picture.rgb" <<'PY' || return 1
+import sys
+d = open(sys.argv[1], 'rb').read().split(b'\n', 3)
+w, h = map(int, d[1].split())
+if (w, h) != (1280, 720):
+    sys.exit(1)
+rows = [d[3][(y * w + 160) * 3:(y * w + 1120) * 3] for y in range(h)]
+open(sys.argv[2], 'wb').write(b''.join(rows))
+PY
+    "$find_frame" "$tmp/picture.rgb" 960 720 5 >"$tmp/found" 2>&1
+}
+# display_shows_a_frame_within SECONDS: looked at until it shows one (a loaded machine emulates
+# slowly).
+display_shows_a_frame_within() {
+    local deadline=$((SECONDS + $1))
+    until display_shows_a_frame; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 1
+    done
+}
+# display_shows_a_console NAME: the display (dumped as NAME) shows a console, not the picture: no
+# frame in it, and not what it showed when a frame was last found.
+display_shows_a_console() {
+    display_dump "$1" && ! "$find_frame" "$tmp/$1.rgb" 1280 720 5 >/dev/null 2>&1 && ! cmp -s "$tmp/$1.ppm" "$tmp/display.ppm"
+}
+
 # stop_guest: the machine stopped, if it still runs.
 stop_guest() {
     [ -n "$guest_pid" ] || return 0
