@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "outputs/gdi_window/window_class.hpp"
+#include "process/process.hpp"
 
 namespace app::platform {
 namespace {
@@ -22,7 +23,7 @@ constexpr std::size_t kept_at_most = 16384;
 int console_fd = -1;                          // the console's standard error, kept open
 HANDLE console_error = INVALID_HANDLE_VALUE;  // its handle, written on
 HANDLE from_pipe = INVALID_HANDLE_VALUE;      // what the program writes on standard error
-std::thread reader;
+std::jthread reader;
 std::string kept;
 
 // Each write passed on to the console while the program still has it, and kept.
@@ -76,7 +77,7 @@ void keep_errors_for_a_box() {
     console_error = reinterpret_cast<HANDLE>(_get_osfhandle(console_fd));
     ::SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
     try {
-        reader = std::thread(pass_on);
+        reader = process::start_thread(pass_on);
     } catch (const std::system_error&) {
         _dup2(console_fd, 2);  // no thread to read the pipe: standard error as it was
         ::SetStdHandle(STD_ERROR_HANDLE, err);

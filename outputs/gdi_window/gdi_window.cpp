@@ -25,6 +25,7 @@
 #include "outputs/gdi_window/gdi_window.hpp"
 #include "outputs/gdi_window/virtual_keys.hpp"
 #include "outputs/gdi_window/window_class.hpp"
+#include "process/process.hpp"
 
 namespace outputs::gdi {
 namespace {
@@ -272,7 +273,7 @@ public:
 private:
     WindowOptions options_;
     std::unique_ptr<State> state_;
-    std::thread thread_;
+    std::jthread thread_;
     bool opened_ = false;
     std::string exit_text_;
 };
@@ -289,7 +290,7 @@ std::string WindowOutput::open() {
     Opening opening{state_.get(), options_, {}};
     std::future<std::string> opened = opening.opened.get_future();
     try {
-        thread_ = std::thread(window_thread, &opening);
+        thread_ = process::start_thread(window_thread, &opening);
     } catch (const std::system_error&) {
         state_.reset();
         return "cannot open a window: no thread for it can be started";

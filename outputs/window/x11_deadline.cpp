@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "process/end_request.hpp"
+#include "process/process.hpp"
 
 namespace outputs::x11 {
 
@@ -22,7 +23,7 @@ struct Deadline::Watch {
     std::condition_variable wake;
     bool stop = false;
     std::optional<Clock::time_point> closing_since;
-    std::thread thread;
+    std::jthread thread;
 
     // Looks for an end request every look_ms (a signal handler sets it, and cannot wake this
     // thread; a thread that woke every frame's worth would cost the program a share of a core for
@@ -57,7 +58,7 @@ Deadline::Deadline(Display* display) : watch_(std::make_unique<Watch>()) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    watch_->thread = std::thread([w = watch_.get()] { w->run(); });
+    watch_->thread = process::start_thread([w = watch_.get()] { w->run(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
