@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "outputs/gdi_window/exit_box.hpp"
 #include "outputs/gdi_window/window_class.hpp"
 #include "process/process.hpp"
 
@@ -55,10 +56,7 @@ void show_box() {
 
 void keep_errors_for_a_box() {
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0, processes[2];
-    if (!err || err == INVALID_HANDLE_VALUE || !::GetConsoleMode(err, &mode) || ::GetConsoleProcessList(processes, 2) != 1) {
-        return;
-    }
+    if (!outputs::gdi::console_of_its_own(err)) return;
     // The console's descriptor kept: putting the pipe in its place closes the one it replaces.
     console_fd = _dup(2);
     if (console_fd < 0) return;

@@ -9,16 +9,18 @@
 
 namespace outputs::gdi {
 
+bool console_of_its_own(HANDLE handle) {
+    DWORD mode = 0, processes[2];
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) && GetConsoleProcessList(processes, 2) == 1;
+}
+
 bool without_console() {
     static const bool without = [] {
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
         if (!out || out == INVALID_HANDLE_VALUE) return true;
-        // A console's output that is this program's alone. Output sent elsewhere (a file, a pipe)
-        // is a place the exit screen can go, whoever made the console.
-        DWORD mode = 0;
-        if (!GetConsoleMode(out, &mode)) return false;
-        DWORD processes[2];
-        if (GetConsoleProcessList(processes, 2) != 1) return false;
+        // Output sent elsewhere (a file, a pipe) is a place the exit screen can go, whoever made
+        // the console.
+        if (!console_of_its_own(out)) return false;
         FreeConsole();
         return true;
     }();

@@ -5,11 +5,16 @@
 // console program a console of its own, which would stand empty beside the window and close,
 // unread, when the program ends: that one is let go at once, and once the window is closed the
 // board's name and number are shown in a message box, as a Windows program says its last word.
+#include <windows.h>
+
 #include <string>
 
 #include "outputs/output.hpp"
 
 namespace outputs::gdi {
+
+// Whether `handle` is a console that is this program's alone: made for it, no shell sharing it.
+bool console_of_its_own(HANDLE handle);
 
 // Whether the program has no console to leave the exit screen in: standard output is no handle,
 // or the console is the program's alone (made for it: no shell shares it), which is then let go.
